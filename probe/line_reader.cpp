@@ -1,0 +1,89 @@
+// line_reader.cpp - waits on the socket with poll, receives, and lets the classifier decide.
+#include "probe/line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "platform/tick_clock.h"
+
+namespace sondel {
+
+ReplyScan classifyPop3Reply(ReplyScan state, const char*, size_t length) {
+    state.end += length;
+    state.complete = length > 0;
+    return state;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A line of headLen bytes (CRLF not counted) whose head is held in head: is it the last line?
+bool isFinalLine(const ReplyScan& s) {
+    if (s.headLen < 3 || !isDigit(s.head[0]) || !isDigit(s.head[1]) || !isDigit(s.head[2])) return false;
+    return s.headLen == 3 || s.head[3] == ' ';
+}
+
+} // namespace
+
+ReplyScan classifySmtpReply(ReplyScan state, const char* piece, size_t length) {
+    for (size_t i = 0; i < length && !state.complete; ++i) {
+        const char c = piece[i];
+        ++state.end;
+        if (c == '\n' && state.afterCr) {
+            const size_t lineLen = state.headLen - 1; // without the CR
+            ReplyScan line = state;
+            line.headLen = lineLen;
+            if (isFinalLine(line)) {
+                state.complete = true;
+                state.code = (line.head[0] - '0') * 100 + (line.head[1] - '0') * 10 + (line.head[2] - '0');
+            }
+            state.headLen = 0;
+            state.afterCr = false;
+            continue;
+        }
+        if (state.headLen < sizeof state.head) state.head[state.headLen] = c;
+        ++state.headLen;
+        state.afterCr = c == '\r';
+    }
+    return state;
+}
+
+ReadResult readReply(int fd, uint32_t idleMs, char* buf, size_t cap, size_t& kept, ReplyClassifier classify,
+                     ReplyScan& scan) {
+    kept = 0;
+    scan = ReplyScan{};
+    char spill[512]; // receives the part of a reply that does not fit the caller's buffer
+    uint32_t idleStart = platform::tickCount();
+    for (;;) {
+        const uint32_t spent = platform::tickCount() - idleStart;
+        if (spent > idleMs) return ReadResult::Timeout;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(idleMs - spent));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return ReadResult::Error;
+        }
+        if (ready == 0) return ReadResult::Timeout;
+
+        const bool intoBuf = kept < cap;
+        char* dst = intoBuf ? buf + kept : spill;
+        const size_t room = intoBuf ? cap - kept : sizeof spill;
+        const ssize_t n = ::recv(fd, dst, room, 0);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return ReadResult::Error;
+        }
+        if (n == 0) return ReadResult::Closed;
+        idleStart = platform::tickCount();
+
+        const size_t before = scan.end;
+        scan = classify(scan, dst, static_cast<size_t>(n));
+        if (intoBuf) kept += scan.complete ? scan.end - before : static_cast<size_t>(n);
+        if (scan.complete) return ReadResult::Ok;
+    }
+}
+
+} // namespace sondel
