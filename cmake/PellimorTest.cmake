@@ -1,0 +1,23 @@
+# pellimor_add_test(NAME SOURCES ... LIBS ... ENV ...): one GoogleTest binary, one CTest entry.
+find_package(GTest REQUIRED)
+
+function(pellimor_add_test NAME)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+    add_executable(${NAME} ${T_SOURCES})
+    target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${NAME} COMMAND ${NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "PELLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+    # Everything under tests/probe is an engine test, which CI runs under the sanitizers too.
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/probe/" under)
+    if(under EQUAL 0)
+        list(APPEND T_LABELS engine)
+    endif()
+    if(T_LABELS)
+        set_tests_properties(${NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()

@@ -1,0 +1,257 @@
+// point_core.cpp - construction and destruction of the points, control methods, the launch.
+#include "probe/point_ops.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/inet.h"
+#include "platform/log_file.h"
+#include "platform/shell_launch.h"
+#include "platform/worker_thread.h"
+#include "probe/point_args.h"
+
+namespace sondel {
+
+char* copyText(const char* text) {
+    if (!text) return nullptr;
+    size_t n = std::strlen(text) + 1;
+    char* out = new char[n];
+    std::memcpy(out, text, n);
+    return out;
+}
+
+void freeText(char*& text) {
+    delete[] text;
+    text = nullptr;
+}
+
+namespace {
+
+const char* orEmpty(const char* s) { return s ? s : ""; }
+
+std::string logPathFor(const PointArgs& a) {
+    if (a.logFile && *a.logFile) return a.logFile;
+    return std::string(orEmpty(a.name)) + ".log";
+}
+
+} // namespace
+
+PointCore::PointCore(const PointArgs& a, uint8_t checkingBit, uint8_t checkNowBit)
+    : m_checkingBit(checkingBit), m_checkNowBit(checkNowBit) {
+    m_nInterval = static_cast<uint32_t>(a.checkSeconds) & 0xFFFFu;
+    m_wPort = a.port ? a.port : a.defaultPort;
+    m_nShowCmd = a.showCmd;
+    m_nRunInterval = a.runSeconds;
+    m_nMailInterval = a.mailSeconds;
+    try {
+        m_pszName = copyText(a.name);
+        m_pszHost = copyText(a.host);
+        m_pszRunTarget = copyText(a.runTarget);
+        m_pszRunParams = copyText(a.runParams);
+        m_strSmtpServer = orEmpty(a.smtpServer);
+        m_strSender = orEmpty(a.sender);
+        m_strMailTo = orEmpty(a.mailTo);
+        m_strMailAccount = orEmpty(a.mailAccount);
+        m_strMailPassword = orEmpty(a.mailPassword);
+        m_strLogFile = logPathFor(a);
+    } catch (...) {
+        freeText(m_pszName);
+        freeText(m_pszHost);
+        freeText(m_pszRunTarget);
+        freeText(m_pszRunParams);
+        throw;
+    }
+    m_nSmtpLogon = a.smtpLogon;
+    m_hLogFile = platform::openLogFile(m_strLogFile.c_str());
+    startService(*this);
+}
+
+PointCore::~PointCore() {
+    freeText(m_pszName);
+    freeText(m_pszHost);
+    freeText(m_pszRunTarget);
+    freeText(m_pszRunParams);
+    delete m_hThread;
+    platform::closeLogFile(m_hLogFile);
+}
+
+} // namespace sondel
+
+using sondel::PointArgs;
+using sondel::PointCore;
+using sondel::copyText;
+using sondel::freeText;
+
+namespace {
+
+// A path is kept only when it is neither NULL nor empty.
+char* copyPath(const char* path) { return path && *path ? copyText(path) : nullptr; }
+
+void closeInet(platform::InetHandle*& h) {
+    if (h) platform::internetCloseHandle(h);
+    h = nullptr;
+}
+
+} // namespace
+
+CAllPoint::CAllPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {}
+
+CFtpPoint::CFtpPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
+    try {
+        m_pszPath = copyPath(a.path);
+        m_pszUser = copyText(a.user);
+        m_pszPassword = copyText(a.password);
+    } catch (...) {
+        freeText(m_pszPath);
+        freeText(m_pszUser);
+        throw;
+    }
+}
+
+CFtpPoint::~CFtpPoint() {
+    freeText(m_pszPath);
+    freeText(m_pszUser);
+    freeText(m_pszPassword);
+    closeInet(m_hFile);
+    closeInet(m_hConnect);
+    closeInet(m_hSession);
+}
+
+CWebPoint::CWebPoint(const PointArgs& a) : PointCore(a, 1u << 2, 1u << 3) {
+    uint8_t bits = 0;
+    if (a.ignoreCase & 1u) bits |= kIgnoreCase;
+    if (a.https & 1u) bits |= kHttps;
+    m_bState.fetch_or(bits);
+    try {
+        m_pszPath = copyPath(a.path);
+        m_pszFindText = copyText(a.findText);
+        m_pszProxy = copyText(a.proxy);
+        m_pszProxyBypass = copyText(a.proxyBypass);
+        m_pszUser = copyText(a.user);
+        m_pszPassword = copyText(a.password);
+    } catch (...) {
+        freeText(m_pszPath);
+        freeText(m_pszFindText);
+        freeText(m_pszProxy);
+        freeText(m_pszProxyBypass);
+        freeText(m_pszUser);
+        throw;
+    }
+    if (ignoresCase() && m_pszFindText)
+        for (char* c = m_pszFindText; *c; ++c)
+            if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+}
+
+CWebPoint::~CWebPoint() {
+    freeText(m_pszPath);
+    freeText(m_pszFindText);
+    freeText(m_pszProxy);
+    freeText(m_pszProxyBypass);
+    freeText(m_pszUser);
+    freeText(m_pszPassword);
+    closeInet(m_hRequest);
+    closeInet(m_hConnect);
+    closeInet(m_hSession);
+}
+
+CPop3Point::CPop3Point(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
+    try {
+        m_pszUser = copyText(a.user);
+        m_pszPassword = copyText(a.password);
+    } catch (...) {
+        freeText(m_pszUser);
+        throw;
+    }
+}
+
+CPop3Point::~CPop3Point() {
+    freeText(m_pszUser);
+    freeText(m_pszPassword);
+}
+
+CSmtpPoint::CSmtpPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
+    m_bLogon = a.logon;
+    try {
+        m_pszUser = copyText(a.user);
+        m_pszPassword = copyText(a.password);
+    } catch (...) {
+        freeText(m_pszUser);
+        throw;
+    }
+}
+
+CSmtpPoint::~CSmtpPoint() {
+    freeText(m_pszUser);
+    freeText(m_pszPassword);
+}
+
+namespace sondel {
+
+namespace {
+void wakeWorker(PointCore& p) {
+    if (p.m_hThread) p.m_hThread->wake();
+}
+} // namespace
+
+int32_t startService(PointCore& p) {
+    p.m_bPaused.store(0);
+    wakeWorker(p);
+    return 0;
+}
+
+int32_t stopService(PointCore& p) {
+    p.m_bPaused.store(1);
+    wakeWorker(p);
+    return 0;
+}
+
+int32_t queryService(const PointCore& p) { return p.m_bPaused.load() ? 1 : 0; }
+
+int32_t queryImmediate(PointCore& p) {
+    p.m_bState.fetch_or(p.m_checkNowBit);
+    wakeWorker(p);
+    return 0;
+}
+
+int32_t setExecInfo(PointCore& p, const char* target, const char* params, int32_t showCmd, int32_t runSeconds) {
+    std::lock_guard<std::mutex> g(p.m_execLock);
+    char* newTarget = nullptr;
+    char* newParams = nullptr;
+    try {
+        newTarget = copyText(target);
+        newParams = copyText(params);
+    } catch (const std::bad_alloc&) {
+        freeText(newTarget);
+        return 0; // settings stay as they were
+    }
+    freeText(p.m_pszRunTarget);
+    freeText(p.m_pszRunParams);
+    p.m_pszRunTarget = newTarget;
+    p.m_pszRunParams = newParams;
+    p.m_nShowCmd = showCmd;
+    p.m_nRunInterval = runSeconds;
+    return 0;
+}
+
+std::string substituteResult(const char* params, unsigned code) {
+    static const char kMarker[] = "ERRO;";
+    std::string out(params ? params : "");
+    size_t at = out.find(kMarker);
+    if (at != std::string::npos) out.replace(at, sizeof kMarker - 1, std::to_string(code));
+    return out;
+}
+
+int32_t callExec(PointCore& p) {
+    std::lock_guard<std::mutex> g(p.m_execLock);
+    if (!p.m_pszRunTarget || !*p.m_pszRunTarget) return -1;
+    try {
+        if (!p.m_pszRunParams) return platform::shellOpen(p.m_pszRunTarget, nullptr, p.m_nShowCmd);
+        std::string params = substituteResult(p.m_pszRunParams, p.m_nResult.load());
+        return platform::shellOpen(p.m_pszRunTarget, params.c_str(), p.m_nShowCmd);
+    } catch (const std::exception&) {
+        return platform::kShellOutOfMemory; // never launch with a half-built text
+    }
+}
+
+} // namespace sondel

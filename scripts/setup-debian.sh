@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# setup-debian.sh - installs what Pellimor needs to build and test on Debian 12.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config clang
+    libcurl4-openssl-dev libssl-dev libasound2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    openssl ca-certificates xdg-utils tzdata
+    nginx-light vsftpd dovecot-pop3d python3 python3-aiosmtpd python3-pyftpdlib
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    $SUDO apt-get update -qq
+    # Services are started by the tests themselves, never by the package scripts.
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+    $SUDO chmod +x /usr/sbin/policy-rc.d
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,69 @@
+// net_util.h - loopback listeners, free ports and descriptor counts for the tests.
+#ifndef TESTS_NET_UTIL_H
+#define TESTS_NET_UTIL_H
+
+#include <cstdint>
+#include <string>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+// A listening TCP socket on addr (default 127.0.0.1) and a kernel-chosen port; closed on
+// destruction. Connects complete through the backlog without accept().
+class Listener {
+public:
+    explicit Listener(const char* addr = "127.0.0.1") {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = inet_addr(addr);
+        sa.sin_port = 0;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(m_fd, 512);
+        socklen_t len = sizeof sa;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        m_port = ntohs(sa.sin_port);
+    }
+    ~Listener() { close(); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    void close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    int fd() const { return m_fd; }
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+// A port on 127.0.0.1 that was free a moment ago (bound, then released).
+inline uint16_t freePort(const char* addr = "127.0.0.1") {
+    Listener l(addr);
+    return l.port();
+}
+
+// Number of open descriptors of this process.
+inline int openDescriptorCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+        --n; // the directory stream itself
+    }
+    return n;
+}
+
+} // namespace testsupport
+
+#endif
