@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -94,18 +95,18 @@ TEST(LogLine, EveryModuleTargetAndCode) {
         const char* path;
         uint8_t code;
         const char* head; // the line up to the time text
-        const char* tail; // the line after the elapsed time
+        const char* tail; // the line after the elapsed time; a failure with no program: a failed launch
     };
     const Case cases[] = {
-        {Module::Port, 3389, "", 31, "svc; 127.0.0.1; 3389; ", "; 31; ;"},
+        {Module::Port, 3389, "", 31, "svc; 127.0.0.1; 3389; ", "; 31; ; EXECUTE ERROR;"},
         {Module::Port, 0, "", 0, "svc; 127.0.0.1; 0; ", "; 0; STATE OK;"},
-        {Module::Ftp, 0, "", 19, "svc; FTP://127.0.0.1/; ", "; 19; ;"},
+        {Module::Ftp, 0, "", 19, "svc; FTP://127.0.0.1/; ", "; 19; ; EXECUTE ERROR;"},
         {Module::Ftp, 2121, "pub/file.txt", 0, "svc; FTP://127.0.0.1:2121/pub/file.txt; ", "; 0; STATE OK;"},
-        {Module::Web, 0, "/", 25, "svc; HTTP://127.0.0.1/; ", "; 25; String not found;"},
-        {Module::Web, 8080, "/a/b.html", 4, "svc; HTTP://127.0.0.1:8080/a/b.html; ", "; 4; ;"},
-        {Module::Pop3, 0, "", 66, "svc; POP3://127.0.0.1; ", "; 66; ;"},
+        {Module::Web, 0, "/", 25, "svc; HTTP://127.0.0.1/; ", "; 25; String not found; EXECUTE ERROR;"},
+        {Module::Web, 8080, "/a/b.html", 4, "svc; HTTP://127.0.0.1:8080/a/b.html; ", "; 4; ; EXECUTE ERROR;"},
+        {Module::Pop3, 0, "", 66, "svc; POP3://127.0.0.1; ", "; 66; ; EXECUTE ERROR;"},
         {Module::Pop3, 995, "", 0, "svc; POP3://127.0.0.1:995; ", "; 0; STATE OK;"},
-        {Module::Smtp, 0, "", 53, "svc; SMTP://127.0.0.1; ", "; 53; ;"},
+        {Module::Smtp, 0, "", 53, "svc; SMTP://127.0.0.1; ", "; 53; ; EXECUTE ERROR;"},
         {Module::Smtp, 2525, "", 0, "svc; SMTP://127.0.0.1:2525; ", "; 0; STATE OK;"},
     };
     for (const Case& c : cases) {
@@ -211,7 +212,9 @@ TEST(LogLine, ALineNeverOutgrowsItsBuffer) {
     sondel::FormatLogLine(line, sondel::LOG_MAIL_OK, web, v, 0, t);
     sondel::FormatLogLine(line, 7, web, v, 0, t);
     std::mutex lock;
-    sondel::WriteLogLine(line, -1, lock);
+    int devNull = open("/dev/null", O_WRONLY);
+    sondel::WriteLogLine(line, devNull, lock);
+    close(devNull);
     std::string text(line);
     EXPECT_EQ(text.size(), sondel::LOG_LINE_BYTES - 1);
     EXPECT_EQ(text.compare(text.size() - 2, 2, "\r\n"), 0) << "a cut line still ends with CR LF";
