@@ -55,6 +55,10 @@ ReadResult readReply(int fd, uint32_t idleMs, char* buf, size_t cap, size_t& kep
                      ReplyScan& scan) {
     kept = 0;
     scan = ReplyScan{};
+    if (fd < 0) {
+        errno = EBADF;
+        return ReadResult::Error;
+    }
     char spill[512]; // receives the part of a reply that does not fit the caller's buffer
     uint32_t idleStart = platform::tickCount();
     for (;;) {

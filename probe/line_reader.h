@@ -16,7 +16,7 @@ enum class ReadResult {
     Ok,      // the classifier found the reply complete
     Timeout, // the idle time passed without a byte
     Closed,  // the peer closed the connection before the reply was complete
-    Error    // poll or recv failed (errno tells why)
+    Error    // no socket, or poll or recv failed (errno tells why)
 };
 
 // What a classifier knows after the bytes seen so far of one reply.

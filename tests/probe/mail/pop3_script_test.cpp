@@ -97,6 +97,8 @@ TEST(Pop3Session, ErrorTextsByStep) {
     EXPECT_EQ(session.m_strReply, "-ERR who\r\n");
     EXPECT_EQ(session.m_hSocket, -1);
     EXPECT_EQ(session.Quit(), 1);
+    EXPECT_EQ(session.ReadReply(sondel::Pop3Step::Quit), 0); // no socket left: fails at once
+    EXPECT_EQ(session.m_strError, "Socket Error");
     peer.finish();
 
     ScriptedPeer closing({kCloseAtOnce});
