@@ -4,10 +4,15 @@
 #include <chrono>
 #include <clocale>
 #include <locale.h>
+#include <mutex>
 
 namespace platform {
 
 namespace {
+
+// mktime and localtime_r read the zone rules, which the C library may reload; one lock keeps
+// those reloads out of each other's way on every runtime.
+std::mutex g_zoneLock;
 
 locale_t cLocale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -29,7 +34,10 @@ SystemTime getLocalTime() {
     std::time_t secs = system_clock::to_time_t(now);
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm tm{};
-    localtime_r(&secs, &tm);
+    {
+        std::lock_guard<std::mutex> g(g_zoneLock);
+        localtime_r(&secs, &tm);
+    }
     SystemTime t{};
     t.wYear = static_cast<uint16_t>(tm.tm_year + 1900);
     t.wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
@@ -51,7 +59,11 @@ size_t formatLocalTime(const SystemTime& t, const char* format, char* out, size_
     tm.tm_min = t.wMinute;
     tm.tm_sec = t.wSecond;
     tm.tm_isdst = -1; // as the clock showed it: let the zone rules decide
-    std::time_t when = mktime(&tm);
+    std::time_t when;
+    {
+        std::lock_guard<std::mutex> g(g_zoneLock);
+        when = mktime(&tm);
+    }
     if (when == static_cast<std::time_t>(-1) || t.wYear == 0) {
         if (cap) out[0] = '\0';
         return 0;
@@ -61,7 +73,12 @@ size_t formatLocalTime(const SystemTime& t, const char* format, char* out, size_
 
 size_t formatNow(std::time_t when, const char* format, char* out, size_t cap) {
     std::tm tm{};
-    if (!localtime_r(&when, &tm)) {
+    bool converted;
+    {
+        std::lock_guard<std::mutex> g(g_zoneLock);
+        converted = localtime_r(&when, &tm) != nullptr;
+    }
+    if (!converted) {
         if (cap) out[0] = '\0';
         return 0;
     }

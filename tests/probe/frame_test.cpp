@@ -23,7 +23,13 @@ struct Gate {
     std::condition_variable cv;
     bool open = false;
     std::atomic<int> entered{0};
+    std::atomic<int> left{0};
     uint8_t result = 0;
+
+    ~Gate() {
+        release(); // a given-up worker may still be inside: let it out before the gate goes
+        eventually([&] { return left.load() == entered.load(); }, seconds(10));
+    }
 
     static void hook(sondel::PointCore& p, int32_t, void* ctx) {
         auto* g = static_cast<Gate*>(ctx);
@@ -31,6 +37,8 @@ struct Gate {
         std::unique_lock<std::mutex> l(g->lock);
         g->cv.wait(l, [&] { return g->open; });
         p.m_nResult.store(g->result);
+        l.unlock();
+        g->left++; // the last touch of the gate
     }
     void release() {
         {

@@ -12,6 +12,7 @@
 #include "probe/log_line.h"
 #include "probe/text_buffer.h"
 #include "support/probe_items.h"
+#include "support/recording_target.h"
 
 using namespace testsupport;
 using sondel::Module;
@@ -149,6 +150,8 @@ TEST(LogLine, DefaultPathIsTheNameInTheCurrentFolderAndMissingFoldersLogNothing)
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     uint8_t code = 31;
     sondel::setCheckHook(Module::Port, &failWith, &code);
+    RecordingTarget ends;
+    Query_AllInterface()->SetNotify(&ends, 1329);
     Item named;
     named.name = "mail";
     named.checkSeconds = 3600;
@@ -163,11 +166,15 @@ TEST(LogLine, DefaultPathIsTheNameInTheCurrentFolderAndMissingFoldersLogNothing)
     ASSERT_GE(b, 0) << "a log that cannot be opened does not stop the point";
     ASSERT_TRUE(eventually([&] { return !logLines(dir.file("mail.log")).empty(); }, std::chrono::seconds(5)));
     EXPECT_EQ(Query_AllInterface()->GetPoints(0)[b]->m_hLogFile, -1);
-    ASSERT_TRUE(eventually([&] { return Query_AllInterface()->GetPoints(0)[b]->m_stEnd.wYear != 0; },
-                           std::chrono::seconds(5)));
+    ASSERT_TRUE(ends.waitUntil([&](const std::vector<Posted>& posts) {
+        for (const Posted& p : posts)
+            if (p.lParam == b && p.wParam == NOTIFY_END) return true;
+        return false;
+    }, std::chrono::seconds(5))) << "the point without a log still checks";
     Query_AllInterface()->RemovePoint(a);
     Query_AllInterface()->RemovePoint(b);
     sondel::setCheckHook(Module::Port, nullptr, nullptr);
+    Query_AllInterface()->SetNotify(nullptr, 0);
     EXPECT_FALSE(fileExists(dir.file("no")));
 }
 
