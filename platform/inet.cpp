@@ -88,7 +88,7 @@ struct CurlErrorRow {
 };
 
 constexpr std::array<CurlErrorRow, 31> kCurlErrors{{
-    {CURLE_UNSUPPORTED_PROTOCOL, kInetUnrecognizedScheme, kInetUnrecognizedScheme},
+    {CURLE_UNSUPPORTED_PROTOCOL, kHttpInvalidServerResponse, kInetUnrecognizedScheme}, // HTTP/0.9 reply
     {CURLE_URL_MALFORMAT, kInetInvalidUrl, kInetInvalidUrl},
     {CURLE_COULDNT_RESOLVE_PROXY, kInetNameNotResolved, kInetNameNotResolved},
     {CURLE_COULDNT_RESOLVE_HOST, kInetNameNotResolved, kInetNameNotResolved},
@@ -127,8 +127,9 @@ struct VerifyRow {
     uint32_t error;
 };
 
-constexpr std::array<VerifyRow, 12> kVerifyErrors{{
-    {0, kInetSecCertCnInvalid}, // the chain was good: the host name check failed
+constexpr std::array<VerifyRow, 13> kVerifyErrors{{
+    {0, kInetSecCertCnInvalid}, // the chain was good: libcurl's own host name check failed,
+    {1, kInetSecCertCnInvalid}, // which it reports as 1 (unspecified) after the handshake
     {2, kInetInvalidCa},        // unable to get issuer certificate
     {9, kInetSecCertDateInvalid},  // not yet valid
     {10, kInetSecCertDateInvalid}, // expired

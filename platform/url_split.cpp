@@ -60,6 +60,8 @@ UrlSplit splitUrl(const char* url, UrlParts* out) {
     while (*url == ' ' || *url == '\t') ++url;
     std::string text = hasScheme(url) ? std::string() : std::string("http://");
     text += encodeUnsafe(url);
+    // libcurl would take "http:///x" as the host "x"; a URL names its host right after "//".
+    if (text[text.find("://") + 3] == '/') return UrlSplit::Invalid;
     std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
     if (!u) return UrlSplit::Invalid;
     if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
