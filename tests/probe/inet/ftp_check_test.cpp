@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fixtures/ftp_fixture.h"
 #include "platform/inet.h"
@@ -120,6 +123,38 @@ TEST_F(FtpCheckTest, NamedFailuresMapToTheirCodes) {
         EXPECT_EQ(testsupport::runCheck(*p), c.expected) << c.name << " (last error " << p->m_dwLastError << ")";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name; // no hang
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FtpCheckTest, ManyThreadsCheckAtOnce) {
+    constexpr int kThreads = 8;
+    constexpr int kChecksEach = 5;
+    platform::setInetTimeoutsForTest(10000, 10000); // sanitizer builds are slow under this load
+    std::atomic<int> passed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kChecksEach; ++i) {
+                FtpSpec s;
+                s.port = s_ftp->port;
+                s.user = testsupport::kFtpUser;
+                s.password = testsupport::kFtpPassword;
+                s.path = (t + i) % 2 ? testsupport::kFtpFile : nullptr;
+                auto p = testsupport::makeFtpPoint(s);
+                uint8_t r = testsupport::runCheck(*p, t);
+                if (r == 0)
+                    ++passed;
+                else
+                    ADD_FAILURE() << "thread " << t << " check " << i << ": " << int(r) << " error "
+                                  << p->m_dwLastError;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(passed.load(), kThreads * kChecksEach);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // web_check_test.cpp - the web check against a real nginx: pages, search, status, redirects, log-in, HTTPS.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fixtures/nginx_fixture.h"
 #include "probe/inet/inet_points.h"
@@ -147,14 +150,16 @@ TEST_F(WebCheckTest, HeadersAreKeptAndAResponseWithoutLengthLeavesTheOldOne) {
     EXPECT_EQ(p->m_nContentLength, static_cast<int32_t>(page.size()));
     EXPECT_NE(p->m_strLastModified.find("GMT"), std::string::npos) << p->m_strLastModified;
 
-    // The chunked page has no Content-Length: the check passes, the stored length stays, and
-    // the earlier, shorter length does not cut the search short.
-    free(p->m_pszPath);
-    p->m_pszPath = strdup("/chunked/");
-    free(p->m_pszFindText);
-    p->m_pszFindText = strdup("chunked Marker here");
-    EXPECT_EQ(testsupport::runCheck(*p), 0);
-    EXPECT_EQ(p->m_nContentLength, static_cast<int32_t>(page.size()));
+    // The chunked page has no Content-Length: the check passes, the stored length of an earlier
+    // response stays, and that shorter length does not cut the search short.
+    WebSpec c;
+    c.port = s_nginx->http;
+    c.path = "/chunked/";
+    c.findText = "chunked Marker here";
+    auto q = testsupport::makeWebPoint(c);
+    q->m_nContentLength = 10;
+    EXPECT_EQ(testsupport::runCheck(*q), 0);
+    EXPECT_EQ(q->m_nContentLength, 10);
 }
 
 TEST_F(WebCheckTest, NoDescriptorIsLeftOpen) {
@@ -176,6 +181,32 @@ TEST_F(WebCheckTest, NoDescriptorIsLeftOpen) {
         testsupport::runCheck(*p);
         EXPECT_EQ(testsupport::openDescriptorCount(), before) << "port " << s.port << " " << s.path;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebCheckTest, ManyThreadsCheckAtOnce) {
+    constexpr int kThreads = 8;
+    constexpr int kChecksEach = 6;
+    std::atomic<int> passed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kChecksEach; ++i) {
+                WebSpec s;
+                s.https = (t + i) % 2 == 0;
+                s.port = s.https ? s_nginx->https : s_nginx->http;
+                s.findText = "pellimor TEST page";
+                s.ignoreCase = 1;
+                auto p = testsupport::makeWebPoint(s);
+                if (testsupport::runCheck(*p, t) == 0) ++passed;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(passed.load(), kThreads * kChecksEach);
 }
 
 } // namespace
