@@ -147,14 +147,19 @@ int main(int argc, char** argv) {
         it.logFile = dir.file("m" + std::to_string(module) + ".log");
         return it;
     };
+    auto tableItemFor = [&](int module, int i) {
+        Item it = itemFor(module, i);
+        it.logFile = dir.file("table.log");
+        return it;
+    };
     auto t0 = steady_clock::now();
-    for (int i = 0; i < kPerModule; ++i) addTo(4, itemFor(4, i));
+    for (int i = 0; i < kPerModule; ++i) addTo(4, tableItemFor(4, i));
     double addMs = msSince(t0);
     std::this_thread::sleep_for(milliseconds(2500)); // all first checks done: every worker waits
     t0 = steady_clock::now();
     for (int i = 0; i < kPerModule; ++i) Query_AllInterface()->RemovePoint(i);
     double removeOneByOneMs = msSince(t0);
-    for (int i = 0; i < kPerModule; ++i) addTo(4, itemFor(4, i));
+    for (int i = 0; i < kPerModule; ++i) addTo(4, tableItemFor(4, i));
     std::this_thread::sleep_for(milliseconds(2500));
     t0 = steady_clock::now();
     Query_AllInterface()->RemoveAllPoints();
@@ -196,14 +201,14 @@ int main(int argc, char** argv) {
     int remaining = seconds - 55;
     if (remaining > 0) std::this_thread::sleep_for(std::chrono::seconds(remaining));
     uint32_t runEnd = platform::tickCount();
-
-    // The port module's own checks are not seen by the seam: count them from its log lines.
-    size_t portLines = testsupport::logLines(dir.file("m4.log")).size();
     std::vector<std::pair<const void*, uint32_t>> starts;
     {
         std::lock_guard<std::mutex> g(g_starts.lock);
         starts = g_starts.ticks;
     }
+
+    // The port module's own checks are not seen by the seam: count them from its log lines.
+    size_t portLines = testsupport::logLines(dir.file("m4.log")).size();
     // Due: the first check 1 s after AddPoint, then one per interval, up to the end of the run.
     size_t due = 0, dueSeam = 0;
     double worstLateMs = 0;

@@ -114,11 +114,15 @@ void WorkerThread::wake() {
     m_state->cv.notify_all();
 }
 
-void WorkerThread::sleep(uint32_t ms) {
+uint64_t WorkerThread::wakeMark() const {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    return m_state->wakeups;
+}
+
+void WorkerThread::sleep(uint32_t ms, uint64_t mark) {
     State& s = *m_state;
     std::unique_lock<std::mutex> g(s.lock);
-    uint64_t seen = s.wakeups;
-    s.cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return s.wakeups != seen; });
+    s.cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return s.wakeups != mark; });
 }
 
 uint32_t WorkerThread::threadId() const { return m_state->tid.load(); }

@@ -41,8 +41,14 @@ public:
     // Wakes a sleep() at once (a stop, pause or check-now request arrived).
     void wake();
 
-    // Thread side. Sleeps ms, or less when wake() is called meanwhile.
-    void sleep(uint32_t ms);
+    // Thread side. The count of wake() calls so far. A thread takes it before it looks at the
+    // requests that wake() announces, then sleeps with it, so that no request made in between
+    // is slept through.
+    uint64_t wakeMark() const;
+
+    // Thread side. Sleeps ms, or less when wake() has been called since mark was taken.
+    void sleep(uint32_t ms, uint64_t mark);
+    void sleep(uint32_t ms) { sleep(ms, wakeMark()); }
 
     // Thread side. Runs post() unless the thread has been given up; no give-up can happen
     // while post() runs.

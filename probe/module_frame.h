@@ -38,7 +38,10 @@ constexpr int32_t MAX_POINTS = SONDEL_MAX_POINTS;
 constexpr uint32_t REMOVE_WAIT_MS = 3500;
 constexpr int REMOVE_ALL_SCANS = 3;
 constexpr uint32_t REMOVE_ALL_SCAN_DELAY_MS = 1100;
-constexpr uint32_t WORKER_SLICE_MS = 1000;
+constexpr uint32_t WORKER_START_DELAY_MS = 1000;
+// Longest single sleep of a waiting or paused worker. Stop, pause and check-now requests wake
+// it at once, so the slice only bounds how long a sleep trusts its own arithmetic.
+constexpr uint32_t WORKER_MAX_SLEEP_MS = 60000;
 
 // Starts what the socket layer needs once per process: writes to a closed peer give an
 // error, not a signal.
@@ -215,12 +218,13 @@ private:
         uint32_t lastRunTick = 0;
         char line[LOG_LINE_BYTES];
 
-        self.sleep(WORKER_SLICE_MS);
+        self.sleep(WORKER_START_DELAY_MS);
         Traits::beforeFirstCheck(p);
         for (;;) {
+            uint64_t mark = self.wakeMark();
             if (stopRequested(p)) return;
             if (p.QueryService()) {
-                self.sleep(WORKER_SLICE_MS);
+                self.sleep(WORKER_MAX_SLEEP_MS, mark);
                 continue;
             }
 
@@ -272,11 +276,13 @@ private:
     }
 
     // Waits until the interval, counted from startTick, is over, or a check-now request
-    // comes. Returns false when a stop request ends the worker.
+    // comes. Returns false when a stop request ends the worker. A request wakes the sleep at
+    // once; the worker does not poll.
     static bool waitForNextCheck(Point& p, platform::WorkerThread& self, uint32_t startTick) {
         uint32_t due = p.m_nInterval * 1000u;
         if (due < platform::tickCount() - startTick) return true; // overrun: next check at once
         for (;;) {
+            uint64_t mark = self.wakeMark();
             if (stopRequested(p)) return false;
             if (p.m_bState.load() & p.m_checkNowBit) {
                 p.m_bState.fetch_and(static_cast<uint8_t>(~p.m_checkNowBit));
@@ -285,7 +291,7 @@ private:
             uint32_t spent = platform::tickCount() - startTick;
             if (spent >= due) return true;
             uint32_t left = due - spent;
-            self.sleep(left < WORKER_SLICE_MS ? left : WORKER_SLICE_MS);
+            self.sleep(left < WORKER_MAX_SLEEP_MS ? left : WORKER_MAX_SLEEP_MS, mark);
         }
     }
 };
