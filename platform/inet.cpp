@@ -636,6 +636,8 @@ bool httpSendRequest(InetHandle* request, const char* headers, uint32_t headersL
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     std::string ca = caFile();
     if (!ca.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+    // The bundle file alone: with a CA directory as well, libcurl keeps no loaded store.
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
 #if LIBCURL_VERSION_NUM >= 0x075700
     curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
 #endif
