@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "sondel/points.h"
+#include "support/files.h"
 #include "sondel/sondel.h"
 
 namespace testsupport {
@@ -67,35 +68,6 @@ struct Item {
                                                checkSeconds, c(logFile));
     }
 };
-
-// A fresh temporary folder, removed with its files at the end.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/pellimor-test-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        m_path = d ? d : "/tmp";
-    }
-    ~TempDir() {
-        std::string cmd = "rm -rf '" + m_path + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
-    }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // Lines of a log file, each with its CR LF removed; an unfinished last line is kept as is.
 inline std::vector<std::string> logLines(const std::string& path) {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -39,33 +41,6 @@ inline bool waitForPort(const char* addr, uint16_t port, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
-}
-
-// A fresh directory under /tmp, removed (with its content) on destruction.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/pellimor-mail.XXXXXX";
-        if (char* d = ::mkdtemp(tmpl)) m_path = d;
-    }
-    ~TempDir() {
-        if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // A child process started from an argument vector; ended with SIGTERM (then SIGKILL) on stop.
