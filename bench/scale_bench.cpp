@@ -209,13 +209,14 @@ int main(int argc, char** argv) {
 
     // The port module's own checks are not seen by the seam: count them from its log lines.
     size_t portLines = testsupport::logLines(dir.file("m4.log")).size();
-    // Due: the first check 1 s after AddPoint, then one per interval, up to the end of the run.
+    // Due: the first check 1 s after AddPoint, then one per interval; a check counts as due once
+    // it would be a second late at the end of the run.
     size_t due = 0, dueSeam = 0;
     double worstLateMs = 0;
     for (size_t k = 0; k < added.size(); ++k) {
         uint32_t at = added[k].second;
         size_t n = 0;
-        for (uint32_t t = at + 1000; t - runStart <= runEnd - runStart; t += kIntervalSeconds * 1000u) ++n;
+        for (uint32_t t = at + 1000; t + 1000 - runStart <= runEnd - runStart; t += kIntervalSeconds * 1000u) ++n;
         due += n;
         if (k < 4u * kPerModule) dueSeam += n;
         std::vector<uint32_t> mine;
