@@ -47,6 +47,21 @@ constexpr uint32_t WORKER_MAX_SLEEP_MS = 60000;
 // error, not a signal.
 void startSocketLayer();
 
+template <class T> struct PointArgsMember;
+template <class M> struct PointArgsMember<M PointArgs::*> {
+    using type = M;
+};
+
+// The AddPoint of a module whose parameters are the given PointArgs fields, in their order;
+// its type is checked against the module's interface table where it is stored.
+template <class Frame, auto... Fields> struct AddPointWith {
+    static int32_t call(typename PointArgsMember<decltype(Fields)>::type... values) {
+        PointArgs a;
+        ((a.*Fields = values), ...);
+        return Frame::AddPoint(a);
+    }
+};
+
 template <class Traits> class ModuleFrame {
 public:
     using Point = typename Traits::Point;
@@ -64,6 +79,20 @@ public:
     static State& state() {
         static State* s = new State; // never destroyed: given-up workers may outlive the library's exit
         return *s;
+    }
+
+    // The module's interface table, slot by slot.
+    template <class Interface, class AddPointFn> static constexpr Interface makeInterface() {
+        return {
+            /* SetNotify       */ &SetNotify,
+            /* GetPoints       */ &GetPoints,
+            /* SetMailServer   */ &SetMailServer,
+            /* Init            */ &Init,
+            /* Uninit          */ &Uninit,
+            /* AddPoint        */ &AddPointFn::call,
+            /* RemovePoint     */ &RemovePoint,
+            /* RemoveAllPoints */ &RemoveAllPoints,
+        };
     }
 
     // ---- the eight operations ----

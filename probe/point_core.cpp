@@ -2,6 +2,7 @@
 #include "probe/point_ops.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -86,11 +87,32 @@ using sondel::freeText;
 namespace {
 
 // A path is kept only when it is neither NULL nor empty.
-char* copyPath(const char* path) { return path && *path ? copyText(path) : nullptr; }
+const char* pathOrNone(const char* path) { return path && *path ? path : nullptr; }
 
-void closeInet(platform::InetHandle*& h) {
-    if (h) platform::internetCloseHandle(h);
-    h = nullptr;
+struct TextCopy {
+    char** field;
+    const char* text;
+};
+
+// Copies each text into its field; when an allocation fails, frees what was copied and rethrows.
+void copyTexts(std::initializer_list<TextCopy> copies) {
+    try {
+        for (const TextCopy& c : copies) *c.field = copyText(c.text);
+    } catch (...) {
+        for (const TextCopy& c : copies) freeText(*c.field);
+        throw;
+    }
+}
+
+void freeTexts(std::initializer_list<char**> fields) {
+    for (char** f : fields) freeText(*f);
+}
+
+void closeInet(std::initializer_list<platform::InetHandle**> handles) {
+    for (platform::InetHandle** h : handles) {
+        if (*h) platform::internetCloseHandle(*h);
+        *h = nullptr;
+    }
 }
 
 } // namespace
@@ -98,24 +120,12 @@ void closeInet(platform::InetHandle*& h) {
 CAllPoint::CAllPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {}
 
 CFtpPoint::CFtpPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
-    try {
-        m_pszPath = copyPath(a.path);
-        m_pszUser = copyText(a.user);
-        m_pszPassword = copyText(a.password);
-    } catch (...) {
-        freeText(m_pszPath);
-        freeText(m_pszUser);
-        throw;
-    }
+    copyTexts({{&m_pszPath, pathOrNone(a.path)}, {&m_pszUser, a.user}, {&m_pszPassword, a.password}});
 }
 
 CFtpPoint::~CFtpPoint() {
-    freeText(m_pszPath);
-    freeText(m_pszUser);
-    freeText(m_pszPassword);
-    closeInet(m_hFile);
-    closeInet(m_hConnect);
-    closeInet(m_hSession);
+    freeTexts({&m_pszPath, &m_pszUser, &m_pszPassword});
+    closeInet({&m_hFile, &m_hConnect, &m_hSession});
 }
 
 CWebPoint::CWebPoint(const PointArgs& a) : PointCore(a, 1u << 2, 1u << 3) {
@@ -123,68 +133,34 @@ CWebPoint::CWebPoint(const PointArgs& a) : PointCore(a, 1u << 2, 1u << 3) {
     if (a.ignoreCase & 1u) bits |= kIgnoreCase;
     if (a.https & 1u) bits |= kHttps;
     m_bState.fetch_or(bits);
-    try {
-        m_pszPath = copyPath(a.path);
-        m_pszFindText = copyText(a.findText);
-        m_pszProxy = copyText(a.proxy);
-        m_pszProxyBypass = copyText(a.proxyBypass);
-        m_pszUser = copyText(a.user);
-        m_pszPassword = copyText(a.password);
-    } catch (...) {
-        freeText(m_pszPath);
-        freeText(m_pszFindText);
-        freeText(m_pszProxy);
-        freeText(m_pszProxyBypass);
-        freeText(m_pszUser);
-        throw;
-    }
+    copyTexts({{&m_pszPath, pathOrNone(a.path)},
+               {&m_pszFindText, a.findText},
+               {&m_pszProxy, a.proxy},
+               {&m_pszProxyBypass, a.proxyBypass},
+               {&m_pszUser, a.user},
+               {&m_pszPassword, a.password}});
     if (ignoresCase() && m_pszFindText)
         for (char* c = m_pszFindText; *c; ++c)
             if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
 }
 
 CWebPoint::~CWebPoint() {
-    freeText(m_pszPath);
-    freeText(m_pszFindText);
-    freeText(m_pszProxy);
-    freeText(m_pszProxyBypass);
-    freeText(m_pszUser);
-    freeText(m_pszPassword);
-    closeInet(m_hRequest);
-    closeInet(m_hConnect);
-    closeInet(m_hSession);
+    freeTexts({&m_pszPath, &m_pszFindText, &m_pszProxy, &m_pszProxyBypass, &m_pszUser, &m_pszPassword});
+    closeInet({&m_hRequest, &m_hConnect, &m_hSession});
 }
 
 CPop3Point::CPop3Point(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
-    try {
-        m_pszUser = copyText(a.user);
-        m_pszPassword = copyText(a.password);
-    } catch (...) {
-        freeText(m_pszUser);
-        throw;
-    }
+    copyTexts({{&m_pszUser, a.user}, {&m_pszPassword, a.password}});
 }
 
-CPop3Point::~CPop3Point() {
-    freeText(m_pszUser);
-    freeText(m_pszPassword);
-}
+CPop3Point::~CPop3Point() { freeTexts({&m_pszUser, &m_pszPassword}); }
 
 CSmtpPoint::CSmtpPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
     m_bLogon = a.logon;
-    try {
-        m_pszUser = copyText(a.user);
-        m_pszPassword = copyText(a.password);
-    } catch (...) {
-        freeText(m_pszUser);
-        throw;
-    }
+    copyTexts({{&m_pszUser, a.user}, {&m_pszPassword, a.password}});
 }
 
-CSmtpPoint::~CSmtpPoint() {
-    freeText(m_pszUser);
-    freeText(m_pszPassword);
-}
+CSmtpPoint::~CSmtpPoint() { freeTexts({&m_pszUser, &m_pszPassword}); }
 
 namespace sondel {
 

@@ -17,43 +17,15 @@ struct Pop3Traits {
 
 using Frame = ModuleFrame<Pop3Traits>;
 
-int32_t AddPoint(const char* pszName, const char* pszHost, uint16_t wPort, const char* pszUser,
-                 const char* pszPassword, const char* pszRunTarget, const char* pszRunParams, int32_t nShowCmd,
-                 int32_t nRunSeconds, const char* pszSmtpServer, const char* pszSender, const char* pszMailTo,
-                 const char* pszMailAccount, const char* pszMailPassword, int32_t nSmtpLogon,
-                 int32_t nMailSeconds, int32_t nCheckSeconds, const char* pszLogFile) {
-    PointArgs a;
-    a.name = pszName;
-    a.host = pszHost;
-    a.port = wPort;
-    a.user = pszUser;
-    a.password = pszPassword;
-    a.runTarget = pszRunTarget;
-    a.runParams = pszRunParams;
-    a.showCmd = nShowCmd;
-    a.runSeconds = nRunSeconds;
-    a.smtpServer = pszSmtpServer;
-    a.sender = pszSender;
-    a.mailTo = pszMailTo;
-    a.mailAccount = pszMailAccount;
-    a.mailPassword = pszMailPassword;
-    a.smtpLogon = nSmtpLogon;
-    a.mailSeconds = nMailSeconds;
-    a.checkSeconds = nCheckSeconds;
-    a.logFile = pszLogFile;
-    return Frame::AddPoint(a);
-}
+// AddPoint takes these fields, in this order.
+using Pop3AddPoint = AddPointWith<Frame,
+    &PointArgs::name, &PointArgs::host, &PointArgs::port, &PointArgs::user, &PointArgs::password,
+    &PointArgs::runTarget, &PointArgs::runParams, &PointArgs::showCmd, &PointArgs::runSeconds,
+    &PointArgs::smtpServer, &PointArgs::sender, &PointArgs::mailTo, &PointArgs::mailAccount,
+    &PointArgs::mailPassword, &PointArgs::smtpLogon, &PointArgs::mailSeconds, &PointArgs::checkSeconds,
+    &PointArgs::logFile>;
 
-constexpr Pop3ProbeInterface kInterface = {
-    /* SetNotify       */ &Frame::SetNotify,
-    /* GetPoints       */ &Frame::GetPoints,
-    /* SetMailServer   */ &Frame::SetMailServer,
-    /* Init            */ &Frame::Init,
-    /* Uninit          */ &Frame::Uninit,
-    /* AddPoint        */ &AddPoint,
-    /* RemovePoint     */ &Frame::RemovePoint,
-    /* RemoveAllPoints */ &Frame::RemoveAllPoints,
-};
+constexpr Pop3ProbeInterface kInterface = Frame::makeInterface<Pop3ProbeInterface, Pop3AddPoint>();
 
 } // namespace
 } // namespace sondel
