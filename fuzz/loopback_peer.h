@@ -2,8 +2,10 @@
 //
 // The first input byte is the control byte; the rest is what the peer sends. In stream mode the
 // rest goes out in (control & 7) + 1 equal pieces, back to back. In dialogue mode (control & 8)
-// the rest is split at each NUL byte, and before each piece after the first the peer waits a
-// little for the client's next line, as a server does between replies. After the last piece the
+// the rest is split at each NUL byte (empty pieces are dropped), and after each piece that ends a
+// line the peer waits a little for the client's next line before it sends the next piece, as a
+// server does between replies. (After a piece that ends inside a line it does not wait: a
+// line-based client waits for the rest of the line first.) After the last piece the
 // peer ends its half of the connection (FIN), reads what the client still sends until the
 // client closes, and closes. Every wait is bounded, so a run never hangs on the peer.
 #ifndef FUZZ_LOOPBACK_PEER_H
@@ -28,7 +30,7 @@ namespace fuzzpeer {
 
 constexpr uint8_t kDialogueBit = 8;
 constexpr size_t kMaxPieces = 16;
-constexpr int kLineWaitMs = 50;    // wait for the client's line before the next dialogue piece
+constexpr int kLineWaitMs = 10;    // wait for the client's line before the next dialogue piece
 constexpr int kAcceptWaitMs = 3000; // the client connects at once; this only bounds a failure
 constexpr int kDrainWaitMs = 3000;  // the client closes when its run ends
 
@@ -47,7 +49,7 @@ inline Script makeScript(uint8_t control, const uint8_t* body, size_t size) {
         for (size_t i = 0; i <= size; ++i) {
             if (i < size && body[i] != 0) continue;
             if (s.pieces.size() + 1 == kMaxPieces) i = size; // the last piece takes the rest
-            s.pieces.emplace_back(text + from, i - from);
+            if (i > from) s.pieces.emplace_back(text + from, i - from);
             from = i + 1;
         }
         return s;
@@ -120,9 +122,10 @@ private:
         if (!readable(m_listen, kAcceptWaitMs)) return;
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
-        size_t seen = 0;
+        size_t seen = 0;  // line ends received from the client
+        size_t turns = 0; // pieces after which the client was to answer
         for (size_t i = 0; i < s.pieces.size(); ++i) {
-            if (i && s.dialogue) awaitLines(fd, i, seen);
+            if (i && s.dialogue && s.pieces[i - 1].back() == '\n') awaitLines(fd, ++turns, seen);
             (void)::send(fd, s.pieces[i].data(), s.pieces[i].size(), MSG_NOSIGNAL);
         }
         ::shutdown(fd, SHUT_WR);

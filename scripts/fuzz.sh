@@ -41,8 +41,10 @@ for t in "${TARGETS[@]}"; do
     mkdir -p "$work/$t"
     log="$OUT/$t.log"
     echo "== $t: ${SECONDS_EACH} s"
+    dict=()
+    [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
     rc=0
-    "$BUILD/fuzz/${t}_fuzz" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
+    "$BUILD/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$OUT/$t-" "$work/$t" "fuzz/corpus/$t" \
         </dev/null >"$log" 2>&1 || rc=$?
     grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::new_units_added' "$log" || true
