@@ -1,6 +1,8 @@
 // line_reader.cpp - waits on the socket with poll, receives, and lets the classifier decide.
 #include "probe/line_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -9,6 +11,12 @@
 #include "platform/tick_clock.h"
 
 namespace sondel {
+
+namespace {
+std::atomic<uint32_t> g_replyTimeLimitMs{kReplyTimeLimitMs};
+}
+
+void setReplyTimeLimitForTest(uint32_t ms) { g_replyTimeLimitMs.store(ms ? ms : kReplyTimeLimitMs); }
 
 ReplyScan classifyPop3Reply(ReplyScan state, const char*, size_t length) {
     state.end += length;
@@ -60,12 +68,17 @@ ReadResult readReply(int fd, uint32_t idleMs, char* buf, size_t cap, size_t& kep
         return ReadResult::Error;
     }
     char spill[512]; // receives the part of a reply that does not fit the caller's buffer
-    uint32_t idleStart = platform::tickCount();
+    const uint32_t limitMs = g_replyTimeLimitMs.load();
+    const uint32_t replyStart = platform::tickCount();
+    uint32_t idleStart = replyStart;
     for (;;) {
-        const uint32_t spent = platform::tickCount() - idleStart;
-        if (spent > idleMs) return ReadResult::Timeout;
+        const uint32_t now = platform::tickCount();
+        const uint32_t spent = now - idleStart;
+        const uint32_t elapsed = now - replyStart;
+        if (spent > idleMs || elapsed >= limitMs) return ReadResult::Timeout;
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(idleMs - spent));
+        const uint32_t waitMs = std::min(idleMs - spent, limitMs - elapsed);
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<uint32_t>(waitMs, INT32_MAX)));
         if (ready < 0) {
             if (errno == EINTR) continue;
             return ReadResult::Error;

@@ -14,7 +14,7 @@ namespace sondel {
 
 enum class ReadResult {
     Ok,      // the classifier found the reply complete
-    Timeout, // the idle time passed without a byte
+    Timeout, // the idle time passed without a byte, or the reply time limit ran out
     Closed,  // the peer closed the connection before the reply was complete
     Error    // no socket, or poll or recv failed (errno tells why)
 };
@@ -40,9 +40,18 @@ ReplyScan classifyPop3Reply(ReplyScan state, const char* piece, size_t length);
 // of a line that is just the three digits; its code is that line's.
 ReplyScan classifySmtpReply(ReplyScan state, const char* piece, size_t length);
 
+// The longest one reply may take in all, however the peer paces its bytes: a peer that
+// trickles a byte now and then restarts the idle time with each one and would else hold the
+// reader for as long as it likes.
+constexpr uint32_t kReplyTimeLimitMs = 60000;
+
+// Test seam: the limit of one reply in milliseconds; 0 restores kReplyTimeLimitMs.
+void setReplyTimeLimitForTest(uint32_t ms);
+
 // Reads one reply from fd into buf (capacity cap bytes; no terminating zero is written).
 // The first cap bytes of the reply are kept, the rest is read and classified but dropped.
-// idleMs bounds the silence before each receive; every received byte starts it anew.
+// idleMs bounds the silence before each receive; every received byte starts it anew. The
+// whole reply is bounded by the reply time limit; both expiries give Timeout.
 // kept: bytes stored in buf (also on failure: what arrived so far); scan: the final state.
 ReadResult readReply(int fd, uint32_t idleMs, char* buf, size_t cap, size_t& kept, ReplyClassifier classify,
                      ReplyScan& scan);
