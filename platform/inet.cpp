@@ -486,6 +486,7 @@ void configureCommon(Transfer& t, const InetHandle* h) {
     t.installCallbacks();
     Settings& s = settings();
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (std::getenv("SONDEL_INET_TRACE")) curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, h->agent.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectMs.load()));
     if (h->access == kInetOpenTypeDirect) {

@@ -149,6 +149,8 @@ uint32_t lastInetError();
 // When it was never set, the environment variable SONDEL_CA_FILE is used if present.
 void setInetCaFile(const char* path);
 
+// Setting the environment variable SONDEL_INET_TRACE makes libcurl trace every transfer to stderr.
+
 // Test seam: the connect time-out and the receive time-out (silence of the server) in
 // milliseconds; 0 restores the defaults of 60 s and 30 s.
 void setInetTimeoutsForTest(uint32_t connectMs, uint32_t idleMs);

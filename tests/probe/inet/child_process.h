@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 namespace testsupport {
+namespace inetpeer {
 
 // Runs argv[0] (a path) with argv, stdout and stderr into logPath. The child gets SIGTERM
 // when the thread that started it ends, so a crashed test leaves no server behind.
@@ -132,6 +133,7 @@ private:
     std::string m_path;
 };
 
+} // namespace inetpeer
 } // namespace testsupport
 
 #endif
