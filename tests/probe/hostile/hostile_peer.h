@@ -67,7 +67,8 @@ public:
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = inet_addr(addr);
         sa.sin_port = htons(port);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_listen, 16) != 0) {
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            ::listen(m_listen, 16) != 0) {
             ::close(m_listen);
             m_listen = -1;
             return;
@@ -97,7 +98,8 @@ public:
             std::lock_guard<std::mutex> g(m_lock);
             served.swap(m_served);
         }
-        for (std::thread& t : served) t.join();
+        for (std::thread& t : served)
+            t.join();
         if (m_listen >= 0) ::close(m_listen);
         m_listen = -1;
     }
@@ -192,7 +194,8 @@ private:
         case Misbehaviour::EndlessBody: {
             const std::string chunk(64 * 1024, 'a');
             if (!sendAll(fd, m_plan.text)) break;
-            for (size_t sent = 0; sent < kEndlessCapBytes && sendAll(fd, chunk);) sent += chunk.size();
+            for (size_t sent = 0; sent < kEndlessCapBytes && sendAll(fd, chunk);)
+                sent += chunk.size();
             break;
         }
         }

@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kInetTestConnectMs = 1500;
 constexpr uint32_t kInetTestIdleMs = 1500;
 constexpr uint32_t kReplyTestLimitMs = 3000;
-constexpr auto kRemoveBound = milliseconds(5000);  // REMOVE_WAIT_MS and some slack
+constexpr auto kRemoveBound = milliseconds(5000); // REMOVE_WAIT_MS and some slack
 constexpr auto kWorkerEndSlack = milliseconds(15000);
 
 enum class Kind { Port, Ftp, Http, Https, Pop3, Smtp, Alert, Count };
@@ -49,7 +49,6 @@ constexpr std::array<const char*, static_cast<size_t>(Kind::Count)> kKindNames =
 static_assert(kKindNames.size() == 7);
 
 constexpr uint32_t kNotifyMsg = 1400;
-constexpr int32_t kMailFailed = -1;
 
 struct HostileCase {
     Kind kind;
@@ -58,62 +57,67 @@ struct HostileCase {
     FirstWords waitFor;
     const char* text;
     size_t trickleBytes;
-    const char* findText; // web only
-    int expected;         // the check's code; for Alert the mail's result (0 or -1)
-    uint32_t boundMs;     // the first check (Alert: the mail) ends within this
+    const char* findText;  // web only
+    int expected;          // the check's code; for Alert the mail's result (0 sent, -1 no dialogue)
+    uint32_t boundMs;      // the first check (Alert: the mail) ends within this
     bool knownGap = false; // a hold that the internet layer does not bound yet: skipped unless asked for
 };
 
 constexpr const char* kTeraHead = "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n";
 constexpr const char* kOpenHead = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+constexpr const char* kStatusLine = "HTTP/1.1 200 OK\r\n";
+constexpr bool kGap = true; // the row shows a hold that is not bounded yet
+constexpr const char* kCutHead = "HTTP/1.1 200 OK\r\nContent-Le";
 constexpr const char* kSmtpTrickle = "220-mail.example.test sends its greeting one byte at a time ";
 
+using K = Kind;
 using M = Misbehaviour;
 using W = FirstWords;
 
 // clang-format off
+// Columns: kind, name, behaviour, first words awaited, text, trickled bytes, search text, code,
+// bound (ms), known gap.
 const HostileCase kCases[] = {
-    // kind         name                 behaviour      first words   text                 bytes  find      code  bound
-    {Kind::Port,  "Silent",            M::Silent,      W::None,     "",                    0,  nullptr,   0,  4000},
-    {Kind::Port,  "Trickle",           M::Trickle,     W::None,     "SSH-2.0-x\r\n",       5,  nullptr,   0,  4000},
-    {Kind::Port,  "Flood",             M::Flood,       W::None,     "",                    0,  nullptr,   0,  4000},
-    {Kind::Port,  "Reset",             M::Reset,       W::None,     "SSH-2.0-",            0,  nullptr,   0,  4000},
+    {K::Port,  "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  0,  4000},
+    {K::Port,  "Trickle",        M::Trickle,     W::None,     "SSH-2.0-x\r\n",     5,  nullptr,  0,  4000},
+    {K::Port,  "Flood",          M::Flood,       W::None,     "",                  0,  nullptr,  0,  4000},
+    {K::Port,  "Reset",          M::Reset,       W::None,     "SSH-2.0-",          0,  nullptr,  0,  4000},
 
-    {Kind::Ftp,   "Silent",            M::Silent,      W::None,     "",                    0,  nullptr,   9,  8000},
-    {Kind::Ftp,   "Trickle",           M::Trickle,     W::None,     "220 ftp ready\r\n",   5,  nullptr,   9, 8000},
-    {Kind::Ftp,   "Flood",             M::Flood,       W::None,     "220-",                0,  nullptr,  22, 8000},
-    {Kind::Ftp,   "Reset",             M::Reset,       W::None,     "220 ftp.exa",         0,  nullptr,  22, 6000},
+    {K::Ftp,   "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  9,  8000},
+    {K::Ftp,   "Trickle",        M::Trickle,     W::None,     "220 ftp ready\r\n", 5,  nullptr,  9,  8000},
+    {K::Ftp,   "Flood",          M::Flood,       W::None,     "220-",              0,  nullptr,  22, 8000},
+    {K::Ftp,   "Reset",          M::Reset,       W::None,     "220 ftp.exa",       0,  nullptr,  22, 6000},
 
-    {Kind::Http,  "Silent",            M::Silent,      W::HttpHead, "",                    0,  nullptr,   9, 8000},
-    {Kind::Http,  "Trickle",           M::Trickle,     W::HttpHead, "HTTP/1.1 200 OK\r\n", 5,  nullptr,   9, 8000},
-    {Kind::Http,  "Flood",             M::Flood,       W::HttpHead, "",                    0,  nullptr,   7, 8000},
-    {Kind::Http,  "FloodStatusLine",   M::Flood,       W::HttpHead, "HTTP/1.1 200 ",       0,  nullptr,   1, 8000},
-    {Kind::Http,  "Reset",             M::Reset,       W::HttpHead, "HTTP/1.1 200 OK\r\nContent-Le", 0, nullptr, 22, 6000},
-    {Kind::Http,  "EndlessTeraLength", M::EndlessBody, W::HttpHead, kTeraHead,             0,  "needle", 25, 30000},
-    {Kind::Http,  "EndlessNoLength",   M::EndlessBody, W::HttpHead, kOpenHead,             0,  "needle", 25, 30000},
-    {Kind::Http,  "TrickleBody",       M::TrickleBody, W::HttpHead, kTeraHead,            40,  "needle", 25, 15000, true},
-    {Kind::Http,  "EndlessNoSearch",   M::EndlessBody, W::HttpHead, kTeraHead,             0,  nullptr,   0, 6000},
+    {K::Http,  "Silent",         M::Silent,      W::HttpHead, "",                  0,  nullptr,  9,  8000},
+    {K::Http,  "Trickle",        M::Trickle,     W::HttpHead, kStatusLine,         5,  nullptr,  9,  8000},
+    {K::Http,  "Flood",          M::Flood,       W::HttpHead, "",                  0,  nullptr,  7,  8000},
+    {K::Http,  "FloodStatus",    M::Flood,       W::HttpHead, "HTTP/1.1 200 ",     0,  nullptr,  1,  8000},
+    {K::Http,  "Reset",          M::Reset,       W::HttpHead, kCutHead,            0,  nullptr,  22, 6000},
+    {K::Http,  "EndlessTera",    M::EndlessBody, W::HttpHead, kTeraHead,           0,  "needle", 25, 30000},
+    {K::Http,  "EndlessNoLen",   M::EndlessBody, W::HttpHead, kOpenHead,           0,  "needle", 25, 30000},
+    {K::Http,  "TrickleBody",    M::TrickleBody, W::HttpHead, kTeraHead, 40, "needle", 25, 15000, kGap},
+    {K::Http,  "EndlessNoFind",  M::EndlessBody, W::HttpHead, kTeraHead,           0,  nullptr,  0,  6000},
 
-    {Kind::Https, "HandshakeStall",    M::TlsStall,    W::AnyBytes, "",                    0,  nullptr,   9, 8000},
-    {Kind::Https, "Silent",            M::Silent,      W::None,     "",                    0,  nullptr,   9, 8000},
-    {Kind::Https, "Trickle",           M::Trickle,     W::AnyBytes, "HTTP/1.1 200 OK\r\n", 5,  nullptr,   9, 8000},
-    {Kind::Https, "Flood",             M::Flood,       W::AnyBytes, "",                    0,  nullptr,   1, 8000},
-    {Kind::Https, "Reset",             M::Reset,       W::AnyBytes, "\x16\x03\x03\x00",    0,  nullptr,   1, 6000},
+    {K::Https, "HandshakeStall", M::TlsStall,    W::AnyBytes, "",                  0,  nullptr,  9,  8000},
+    {K::Https, "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  9,  8000},
+    {K::Https, "Trickle",        M::Trickle,     W::AnyBytes, kStatusLine,         5,  nullptr,  9,  8000},
+    {K::Https, "Flood",          M::Flood,       W::AnyBytes, "",                  0,  nullptr,  1,  8000},
+    {K::Https, "Reset",          M::Reset,       W::AnyBytes, "\x16\x03\x03\x00",  0,  nullptr,  1,  6000},
 
-    {Kind::Pop3,  "Silent",            M::Silent,      W::None,     "",                    0,  nullptr,  64, 16000},
-    {Kind::Pop3,  "Trickle",           M::Trickle,     W::None,     "+OK ready\r\n",       5,  nullptr,   0, 12000},
-    {Kind::Pop3,  "Flood",             M::Flood,       W::None,     "+OK ",                0,  nullptr,   0, 8000},
-    {Kind::Pop3,  "Reset",             M::Reset,       W::None,     "+OK pop3.exa",        0,  nullptr,  65, 6000},
+    {K::Pop3,  "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  64, 16000},
+    {K::Pop3,  "Trickle",        M::Trickle,     W::None,     "+OK ready\r\n",     5,  nullptr,  0,  12000},
+    {K::Pop3,  "Flood",          M::Flood,       W::None,     "+OK ",              0,  nullptr,  0,  8000},
+    {K::Pop3,  "Reset",          M::Reset,       W::None,     "+OK pop3.exa",      0,  nullptr,  65, 6000},
 
-    {Kind::Smtp,  "Silent",            M::Silent,      W::None,     "",                    0,  nullptr,  53, 9000},
-    {Kind::Smtp,  "Trickle",           M::Trickle,     W::None,     kSmtpTrickle,         40,  nullptr,  53, 15000},
-    {Kind::Smtp,  "Flood",             M::Flood,       W::None,     "220-",                0,  nullptr,  53, 12000},
-    {Kind::Smtp,  "Reset",             M::Reset,       W::None,     "220 mail.exa",        0,  nullptr,  53, 6000},
+    {K::Smtp,  "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  53, 9000},
+    {K::Smtp,  "Trickle",        M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  53, 15000},
+    {K::Smtp,  "Flood",          M::Flood,       W::None,     "220-",              0,  nullptr,  53, 12000},
+    {K::Smtp,  "Reset",          M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  53, 6000},
 
-    {Kind::Alert, "Silent",            M::Silent,      W::None,     "",                    0,  nullptr, kMailFailed, 9000},
-    {Kind::Alert, "Trickle",           M::Trickle,     W::None,     kSmtpTrickle,         40,  nullptr, kMailFailed, 15000},
-    {Kind::Alert, "Flood",             M::Flood,       W::None,     "220-",                0,  nullptr, kMailFailed, 12000},
-    {Kind::Alert, "Reset",             M::Reset,       W::None,     "220 mail.exa",        0,  nullptr, kMailFailed, 6000},
+    {K::Alert, "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  -1, 9000},
+    {K::Alert, "Trickle",        M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  -1, 15000},
+    {K::Alert, "Flood",          M::Flood,       W::None,     "220-",              0,  nullptr,  -1, 12000},
+    {K::Alert, "Reset",          M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  -1, 6000},
 };
 // clang-format on
 
@@ -121,7 +125,8 @@ std::vector<HostileCase> selectedCases() {
     const char* only = std::getenv("PELLIMOR_HOSTILE_KIND");
     std::vector<HostileCase> out;
     for (const HostileCase& c : kCases)
-        if (!only || !*only || std::strcmp(only, kKindNames[static_cast<size_t>(c.kind)]) == 0) out.push_back(c);
+        if (!only || !*only || std::strcmp(only, kKindNames[static_cast<size_t>(c.kind)]) == 0)
+            out.push_back(c);
     return out;
 }
 
@@ -178,7 +183,9 @@ struct Seen {
     Clock::time_point at;
 };
 
-bool taskAlive(uint32_t tid) { return fileExists("/proc/self/task/" + std::to_string(tid)); }
+bool taskAlive(uint32_t tid) {
+    return fileExists("/proc/self/task/" + std::to_string(tid));
+}
 
 class HostilePeers : public ::testing::TestWithParam<HostileCase> {
 protected:
@@ -259,7 +266,8 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     };
     auto beganTwice = [&] {
         size_t n = 0;
-        for (const Seen& s : snapshot()) n += s.what == NOTIFY_BEGIN;
+        for (const Seen& s : snapshot())
+            n += s.what == NOTIFY_BEGIN;
         return n >= 2;
     };
     const bool again = eventually(beganTwice, milliseconds(c.boundMs) + milliseconds(5000));
@@ -289,7 +297,8 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     ASSERT_GE(first.size(), 3u);
     ASSERT_EQ(first.front().what, static_cast<uintptr_t>(NOTIFY_BEGIN));
     size_t lastEnd = 1;
-    while (lastEnd + 1 < first.size() && first[lastEnd + 1].what == NOTIFY_END) ++lastEnd;
+    while (lastEnd + 1 < first.size() && first[lastEnd + 1].what == NOTIFY_END)
+        ++lastEnd;
     ASSERT_EQ(first[lastEnd].what, static_cast<uintptr_t>(NOTIFY_END));
     const auto checkTook = first[lastEnd].at - first.front().at;
 
