@@ -34,7 +34,8 @@ TEST(AlertEndToEnd, OneMailPerIntervalWithTheAlertHeaderAndBody) {
 
     ASSERT_EQ(Query_AllInterface()->Init(), 0);
     TempDir dir;
-    uint16_t closed = freePort();
+    ClosedPort refusing;
+    uint16_t closed = refusing.port();
     Item it;
     it.name = "rdp";
     it.port = closed;
@@ -104,7 +105,8 @@ TEST(AlertEndToEnd, ARefusedRecipientIsLoggedAsAFailedDelivery) {
     Item it;
     platform::setTickStart(100'000'000); // up for longer than the mail interval
     it.name = "ssh";
-    it.port = freePort();
+    ClosedPort refusing;
+    it.port = refusing.port();
     it.checkSeconds = 3600;
     it.mailTo = "nobody@example.org";
     it.sender = "pellimor@example.org";

@@ -29,7 +29,8 @@ uint8_t checkPort(const char* host, uint16_t port) {
 
 TEST(CheckPort, ResultCodes) {
     Listener open;
-    uint16_t closed = freePort();
+    ClosedPort refusing;
+    uint16_t closed = refusing.port();
     struct Case {
         const char* what;
         const char* host;
