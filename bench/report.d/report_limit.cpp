@@ -1,6 +1,6 @@
 // report_limit.cpp - the limit for each check: a plain libcurl GET and raw socket dialogues, for bench/report.
 //
-// Usage: report_limit INET_PORTS MAIL_PORTS RUNS. Prints one JSON line per item (as report_checks):
+// Usage: report_limit INET_PORTS MAIL_PORTS RUNS [ITEM...]. Prints one JSON line per item (as report_checks):
 //   http https   libcurl GET of /index.html on a fresh connection, the page searched for the text;
 //                HTTPS verifies the certificate against the test CA
 //   ftp          greeting, USER, PASS, QUIT on a blocking socket
@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "measure.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr double kMaxSecondsPerItem = 60;
 constexpr int kReadDeadlineMs = 5000;
+constexpr int kMaxReplyLines = 100;
 
 std::map<std::string, std::string> g_inet;
 std::map<std::string, std::string> g_mail;
@@ -92,11 +94,12 @@ public:
     // space (multi-line FTP and SMTP replies). true when it begins with expect.
     bool reply(const char* expect) {
         std::string line;
-        for (;;) {
+        for (int n = 0; n < kMaxReplyLines; ++n) {
             if (!readLine(line)) return false;
             bool numeric = line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0]));
             if (!numeric || line[3] == ' ') return line.compare(0, std::strlen(expect), expect) == 0;
         }
+        return false;
     }
     bool say(const std::string& command) {
         std::string s = command + "\r\n";
@@ -106,7 +109,7 @@ public:
 
 private:
     bool readLine(std::string& line) {
-        for (;;) {
+        for (int n = 0; n < kMaxReplyLines; ++n) {
             size_t eol = m_buffer.find("\r\n");
             if (eol != std::string::npos) {
                 line = m_buffer.substr(0, eol);
@@ -120,6 +123,7 @@ private:
             if (got <= 0) return false;
             m_buffer.append(chunk, static_cast<size_t>(got));
         }
+        return false;
     }
     void close() {
         if (m_fd >= 0) ::close(m_fd);
@@ -183,15 +187,24 @@ int main(int argc, char** argv) {
     g_inet = report::readKeys(argv[1]);
     g_mail = report::readKeys(argv[2]);
     const int runs = std::atoi(argv[3]);
+    std::vector<std::string> items(argv + 4, argv + argc);
+    if (items.empty()) items = {"http", "https", "ftp", "pop3", "smtp", "smtp_login", "pop3_wrong", "smtp_wrong"};
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    measureGet("http", false, runs);
-    measureGet("https", true, runs);
-    report::measure("ftp", runs, kMaxSecondsPerItem, ftpLogin);
-    report::measure("pop3", runs, kMaxSecondsPerItem, [] { return pop3Login(g_mail["pop3_password"]); });
-    report::measure("pop3_wrong", 10, kMaxSecondsPerItem, [] { return pop3Login("wrong-password"); });
-    report::measure("smtp", runs, kMaxSecondsPerItem, [] { return smtpHello(false); });
-    report::measure("smtp_login", runs, kMaxSecondsPerItem, [] { return smtpHello(true); });
-    report::measure("smtp_wrong", 10, kMaxSecondsPerItem, [] { return smtpHello(true, "wrong-password"); });
+    for (const std::string& item : items) {
+        if (item == "http") measureGet("http", false, runs);
+        else if (item == "https") measureGet("https", true, runs);
+        else if (item == "ftp") report::measure("ftp", runs, kMaxSecondsPerItem, ftpLogin);
+        else if (item == "pop3")
+            report::measure("pop3", runs, kMaxSecondsPerItem, [] { return pop3Login(g_mail["pop3_password"]); });
+        else if (item == "pop3_wrong")
+            report::measure("pop3_wrong", 10, kMaxSecondsPerItem, [] { return pop3Login("wrong-password"); });
+        else if (item == "smtp") report::measure("smtp", runs, kMaxSecondsPerItem, [] { return smtpHello(false); });
+        else if (item == "smtp_login")
+            report::measure("smtp_login", runs, kMaxSecondsPerItem, [] { return smtpHello(true); });
+        else if (item == "smtp_wrong")
+            report::measure("smtp_wrong", 10, kMaxSecondsPerItem, [] { return smtpHello(true, "wrong-password"); });
+        else std::fprintf(stderr, "unknown item %s\n", item.c_str());
+    }
     curl_global_cleanup();
     return 0;
 }
