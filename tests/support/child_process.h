@@ -1,10 +1,10 @@
-// child_process.h - a test peer started as a child process on loopback, stopped with its owner.
-#ifndef TESTS_INET_CHILD_PROCESS_H
-#define TESTS_INET_CHILD_PROCESS_H
+// child_process.h - a test server started as a child process on loopback, stopped with its owner.
+#ifndef TESTS_SUPPORT_CHILD_PROCESS_H
+#define TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 namespace testsupport {
-namespace inetpeer {
 
 // Runs argv[0] (a path) with argv, stdout and stderr into logPath. The child gets SIGTERM
 // when the thread that started it ends, so a crashed test leaves no server behind.
@@ -83,12 +82,12 @@ private:
     pid_t m_pid = -1;
 };
 
-// Whether something accepts connections on 127.0.0.1:port.
-inline bool portAccepts(uint16_t port) {
+// Whether something accepts connections on addr:port.
+inline bool portAccepts(uint16_t port, const char* addr = "127.0.0.1") {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_addr.s_addr = inet_addr(addr);
     sa.sin_port = htons(port);
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
     ::close(fd);
@@ -107,33 +106,16 @@ inline bool waitForPorts(ChildProcess& child, const std::vector<uint16_t>& ports
     return true;
 }
 
-// A fresh directory under TMPDIR (or /tmp), removed with its content on destruction.
-class TempDir {
-public:
-    explicit TempDir(const char* prefix) {
-        const char* base = getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) m_path = buf.data();
-        if (!m_path.empty()) chmod(m_path.c_str(), 0755);
+// True once a TCP connect to addr:port succeeds, trying for at most timeoutMs.
+inline bool waitForPort(const char* addr, uint16_t port, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (portAccepts(port, addr)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ~TempDir() {
-        if (!m_path.empty() && !getenv("PELLIMOR_KEEP_TEMP")) {
-            std::string cmd = "rm -rf '" + m_path + "'";
-            if (system(cmd.c_str()) != 0) {
-            }
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
+    return false;
+}
 
-private:
-    std::string m_path;
-};
-
-} // namespace inetpeer
 } // namespace testsupport
 
 #endif
