@@ -45,7 +45,11 @@ enum class FirstWords { None, HttpHead, AnyBytes };
 struct PeerPlan {
     Misbehaviour how = Misbehaviour::Silent;
     FirstWords waitFor = FirstWords::None;
-    std::string text;        // greeting, reply part or response head, by behaviour
+    // Greeting, reply part or response head, by behaviour. With '|' in it, each part before the
+    // last is a well-formed reply that the peer sends before it waits for the client's next line
+    // (the first part is the greeting); the misbehaviour starts after the last such line and uses
+    // the last part.
+    std::string text;
     size_t trickleBytes = 0; // Trickle: bytes sent before the close (the text repeats)
 };
 
@@ -156,30 +160,56 @@ private:
         }
     }
 
+    // Waits for one line from the client; false when it closed or the peer stops.
+    bool awaitLine(int fd) const {
+        char c = 0;
+        while (waitFor(fd, POLLIN, kFirstWordsMs) > 0) {
+            if (::recv(fd, &c, 1, MSG_DONTWAIT) <= 0) return false;
+            if (c == '\n') return true;
+        }
+        return false;
+    }
+
+    // Plays the well-formed replies before the misbehaviour; the text the misbehaviour uses.
+    bool playPrelude(int fd, std::string& payload) const {
+        payload = m_plan.text;
+        for (size_t bar = payload.find('|'); bar != std::string::npos; bar = payload.find('|')) {
+            if (!sendAll(fd, payload.substr(0, bar)) || !awaitLine(fd)) return false;
+            payload.erase(0, bar + 1);
+        }
+        return true;
+    }
+
     void serve(int fd) {
         awaitFirstWords(fd);
+        std::string text;
+        if (!playPrelude(fd, text)) {
+            ::close(fd);
+            m_threads.fetch_sub(1);
+            return;
+        }
         switch (m_plan.how) {
         case Misbehaviour::Silent:
             drain(fd);
             break;
         case Misbehaviour::Trickle:
-            for (size_t i = 0; i < m_plan.trickleBytes && !m_plan.text.empty(); ++i) {
+            for (size_t i = 0; i < m_plan.trickleBytes && !text.empty(); ++i) {
                 if (i && !pause(kTrickleGapMs)) break;
-                if (!sendAll(fd, &m_plan.text[i % m_plan.text.size()], 1)) break;
+                if (!sendAll(fd, &text[i % text.size()], 1)) break;
             }
             break;
         case Misbehaviour::TrickleBody:
-            if (!sendAll(fd, m_plan.text)) break;
+            if (!sendAll(fd, text)) break;
             for (size_t i = 0; i < m_plan.trickleBytes; ++i)
                 if (!pause(kTrickleGapMs) || !sendAll(fd, "x", 1)) break;
             break;
         case Misbehaviour::Flood: {
             const std::string flood(kFloodBytes, 'A');
-            if (sendAll(fd, m_plan.text) && sendAll(fd, flood)) drain(fd);
+            if (sendAll(fd, text) && sendAll(fd, flood)) drain(fd);
             break;
         }
         case Misbehaviour::Reset: {
-            (void)sendAll(fd, m_plan.text);
+            (void)sendAll(fd, text);
             (void)pause(kResetDelayMs);
             linger hard{1, 0};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -193,7 +223,7 @@ private:
         }
         case Misbehaviour::EndlessBody: {
             const std::string chunk(64 * 1024, 'a');
-            if (!sendAll(fd, m_plan.text)) break;
+            if (!sendAll(fd, text)) break;
             for (size_t sent = 0; sent < kEndlessCapBytes && sendAll(fd, chunk);)
                 sent += chunk.size();
             break;

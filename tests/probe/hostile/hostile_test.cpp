@@ -58,7 +58,7 @@ struct HostileCase {
     const char* text;
     size_t trickleBytes;
     const char* findText;  // web only
-    int expected;          // the check's code; for Alert the mail's result (0 sent, -1 no dialogue)
+    int expected;          // the check's code; for Alert the mail's result (0, -1 no dialogue, -2 refused)
     uint32_t boundMs;      // the first check (Alert: the mail) ends within this
     bool knownGap = false; // a hold that the internet layer does not bound yet: skipped unless asked for
 };
@@ -69,6 +69,18 @@ constexpr const char* kStatusLine = "HTTP/1.1 200 OK\r\n";
 constexpr bool kGap = true; // the row shows a hold that is not bounded yet
 constexpr const char* kCutHead = "HTTP/1.1 200 OK\r\nContent-Le";
 constexpr const char* kSmtpTrickle = "220-mail.example.test sends its greeting one byte at a time ";
+// Well-formed dialogues up to the reply that misbehaves (see PeerPlan::text).
+constexpr const char* kFtpAtUser = "220 ftp ready\r\n|";
+constexpr const char* kFtpAtPass = "220 ftp ready\r\n|331 password please\r\n|230 logg";
+constexpr const char* kPop3AtPass = "+OK ready\r\n|+OK user\r\n|";
+constexpr const char* kSmtpAtAuth = "220 mx\r\n|250-mx\r\n250 8BITMIME\r\n|334-AUTH LOGIN answered slowly ";
+constexpr const char* kSmtpAtPassword =
+    "220 mx\r\n|250 8BITMIME\r\n|334 VXNlcg==\r\n|334 UGFzcw==\r\n|235 2.7";
+constexpr const char* kSmtpAtEhlo = "220 mx\r\n|250-";
+constexpr const char* kMailAtData =
+    "220 mx\r\n|250 hello\r\n|250 sender ok\r\n|250 rcpt ok\r\n|354 go ahead\r\n|";
+constexpr const char* kMailAtRcpt =
+    "220 mx\r\n|250 hello\r\n|250 sender ok\r\n|250-recipient checked slowly ";
 
 using K = Kind;
 using M = Misbehaviour;
@@ -78,46 +90,54 @@ using W = FirstWords;
 // Columns: kind, name, behaviour, first words awaited, text, trickled bytes, search text, code,
 // bound (ms), known gap.
 const HostileCase kCases[] = {
-    {K::Port,  "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  0,  4000},
-    {K::Port,  "Trickle",        M::Trickle,     W::None,     "SSH-2.0-x\r\n",     5,  nullptr,  0,  4000},
-    {K::Port,  "Flood",          M::Flood,       W::None,     "",                  0,  nullptr,  0,  4000},
-    {K::Port,  "Reset",          M::Reset,       W::None,     "SSH-2.0-",          0,  nullptr,  0,  4000},
+    {K::Port,  "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  0,  4000},
+    {K::Port,  "Trickle",         M::Trickle,     W::None,     "SSH-2.0-x\r\n",     5,  nullptr,  0,  4000},
+    {K::Port,  "Flood",           M::Flood,       W::None,     "",                  0,  nullptr,  0,  4000},
+    {K::Port,  "Reset",           M::Reset,       W::None,     "SSH-2.0-",          0,  nullptr,  0,  4000},
 
-    {K::Ftp,   "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  9,  8000},
-    {K::Ftp,   "Trickle",        M::Trickle,     W::None,     "220 ftp ready\r\n", 5,  nullptr,  9,  8000},
-    {K::Ftp,   "Flood",          M::Flood,       W::None,     "220-",              0,  nullptr,  22, 8000},
-    {K::Ftp,   "Reset",          M::Reset,       W::None,     "220 ftp.exa",       0,  nullptr,  22, 6000},
+    {K::Ftp,   "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  9,  8000},
+    {K::Ftp,   "Trickle",         M::Trickle,     W::None,     "220 ftp ready\r\n", 5,  nullptr,  9,  8000},
+    {K::Ftp,   "Flood",           M::Flood,       W::None,     "220-",              0,  nullptr,  22, 8000},
+    {K::Ftp,   "Reset",           M::Reset,       W::None,     "220 ftp.exa",       0,  nullptr,  22, 6000},
+    {K::Ftp,   "SilentAtUser",    M::Silent,      W::None,     kFtpAtUser,          0,  nullptr,  9,  8000},
+    {K::Ftp,   "ResetAtPass",     M::Reset,       W::None,     kFtpAtPass,          0,  nullptr,  22, 6000},
 
-    {K::Http,  "Silent",         M::Silent,      W::HttpHead, "",                  0,  nullptr,  9,  8000},
-    {K::Http,  "Trickle",        M::Trickle,     W::HttpHead, kStatusLine,         5,  nullptr,  9,  8000},
-    {K::Http,  "Flood",          M::Flood,       W::HttpHead, "",                  0,  nullptr,  7,  8000},
-    {K::Http,  "FloodStatus",    M::Flood,       W::HttpHead, "HTTP/1.1 200 ",     0,  nullptr,  1,  8000},
-    {K::Http,  "Reset",          M::Reset,       W::HttpHead, kCutHead,            0,  nullptr,  22, 6000},
-    {K::Http,  "EndlessTera",    M::EndlessBody, W::HttpHead, kTeraHead,           0,  "needle", 25, 30000},
-    {K::Http,  "EndlessNoLen",   M::EndlessBody, W::HttpHead, kOpenHead,           0,  "needle", 25, 30000},
-    {K::Http,  "TrickleBody",    M::TrickleBody, W::HttpHead, kTeraHead, 40, "needle", 25, 15000, kGap},
-    {K::Http,  "EndlessNoFind",  M::EndlessBody, W::HttpHead, kTeraHead,           0,  nullptr,  0,  6000},
+    {K::Http,  "Silent",          M::Silent,      W::HttpHead, "",                  0,  nullptr,  9,  8000},
+    {K::Http,  "Trickle",         M::Trickle,     W::HttpHead, kStatusLine,         5,  nullptr,  9,  8000},
+    {K::Http,  "Flood",           M::Flood,       W::HttpHead, "",                  0,  nullptr,  7,  8000},
+    {K::Http,  "FloodStatus",     M::Flood,       W::HttpHead, "HTTP/1.1 200 ",     0,  nullptr,  1,  8000},
+    {K::Http,  "Reset",           M::Reset,       W::HttpHead, kCutHead,            0,  nullptr,  22, 6000},
+    {K::Http,  "EndlessTera",     M::EndlessBody, W::HttpHead, kTeraHead,           0,  "needle", 25, 30000},
+    {K::Http,  "EndlessNoLen",    M::EndlessBody, W::HttpHead, kOpenHead,           0,  "needle", 25, 30000},
+    {K::Http,  "TrickleBody",     M::TrickleBody, W::HttpHead, kTeraHead,      40, "needle", 25, 15000, kGap},
+    {K::Http,  "EndlessNoFind",   M::EndlessBody, W::HttpHead, kTeraHead,           0,  nullptr,  0,  6000},
 
-    {K::Https, "HandshakeStall", M::TlsStall,    W::AnyBytes, "",                  0,  nullptr,  9,  8000},
-    {K::Https, "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  9,  8000},
-    {K::Https, "Trickle",        M::Trickle,     W::AnyBytes, kStatusLine,         5,  nullptr,  9,  8000},
-    {K::Https, "Flood",          M::Flood,       W::AnyBytes, "",                  0,  nullptr,  1,  8000},
-    {K::Https, "Reset",          M::Reset,       W::AnyBytes, "\x16\x03\x03\x00",  0,  nullptr,  1,  6000},
+    {K::Https, "HandshakeStall",  M::TlsStall,    W::AnyBytes, "",                  0,  nullptr,  9,  8000},
+    {K::Https, "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  9,  8000},
+    {K::Https, "Trickle",         M::Trickle,     W::AnyBytes, kStatusLine,         5,  nullptr,  9,  8000},
+    {K::Https, "Flood",           M::Flood,       W::AnyBytes, "",                  0,  nullptr,  1,  8000},
+    {K::Https, "Reset",           M::Reset,       W::AnyBytes, "\x16\x03\x03\x00",  0,  nullptr,  1,  6000},
 
-    {K::Pop3,  "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  64, 16000},
-    {K::Pop3,  "Trickle",        M::Trickle,     W::None,     "+OK ready\r\n",     5,  nullptr,  0,  12000},
-    {K::Pop3,  "Flood",          M::Flood,       W::None,     "+OK ",              0,  nullptr,  0,  8000},
-    {K::Pop3,  "Reset",          M::Reset,       W::None,     "+OK pop3.exa",      0,  nullptr,  65, 6000},
+    {K::Pop3,  "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  64, 16000},
+    {K::Pop3,  "Trickle",         M::Trickle,     W::None,     "+OK ready\r\n",     5,  nullptr,  0,  12000},
+    {K::Pop3,  "Flood",           M::Flood,       W::None,     "+OK ",              0,  nullptr,  0,  8000},
+    {K::Pop3,  "Reset",           M::Reset,       W::None,     "+OK pop3.exa",      0,  nullptr,  65, 6000},
+    {K::Pop3,  "SilentAtPass",    M::Silent,      W::None,     kPop3AtPass,         0,  nullptr,  66, 16000},
 
-    {K::Smtp,  "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  53, 9000},
-    {K::Smtp,  "Trickle",        M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  53, 15000},
-    {K::Smtp,  "Flood",          M::Flood,       W::None,     "220-",              0,  nullptr,  53, 12000},
-    {K::Smtp,  "Reset",          M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  53, 6000},
+    {K::Smtp,  "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  53, 9000},
+    {K::Smtp,  "Trickle",         M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  53, 15000},
+    {K::Smtp,  "Flood",           M::Flood,       W::None,     "220-",              0,  nullptr,  53, 12000},
+    {K::Smtp,  "Reset",           M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  53, 6000},
+    {K::Smtp,  "FloodAtEhlo",     M::Flood,       W::None,     kSmtpAtEhlo,         0,  nullptr,  55, 12000},
+    {K::Smtp,  "TrickleAtAuth",   M::Trickle,     W::None,     kSmtpAtAuth,         40, nullptr,  56, 15000},
+    {K::Smtp,  "ResetAtPassword", M::Reset,       W::None,     kSmtpAtPassword,     0,  nullptr,  58, 6000},
 
-    {K::Alert, "Silent",         M::Silent,      W::None,     "",                  0,  nullptr,  -1, 9000},
-    {K::Alert, "Trickle",        M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  -1, 15000},
-    {K::Alert, "Flood",          M::Flood,       W::None,     "220-",              0,  nullptr,  -1, 12000},
-    {K::Alert, "Reset",          M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  -1, 6000},
+    {K::Alert, "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  -1, 9000},
+    {K::Alert, "Trickle",         M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  -1, 15000},
+    {K::Alert, "Flood",           M::Flood,       W::None,     "220-",              0,  nullptr,  -1, 12000},
+    {K::Alert, "Reset",           M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  -1, 6000},
+    {K::Alert, "SilentAtData",    M::Silent,      W::None,     kMailAtData,         0,  nullptr,  -2, 9000},
+    {K::Alert, "TrickleAtRcpt",   M::Trickle,     W::None,     kMailAtRcpt,         40, nullptr,  -2, 15000},
 };
 // clang-format on
 
