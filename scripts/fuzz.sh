@@ -33,6 +33,10 @@ cmake -S . -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPELLIMOR_FUZZ=ON -DPELLIMOR_TESTS=OFF -DPELLIMOR_WERROR=ON >/dev/null
 cmake --build "$BUILD" --target fuzz_targets
 
+for t in "${TARGETS[@]}"; do
+    [ -x "$BUILD/fuzz/${t}_fuzz" ] || { echo "fuzz.sh: no target $t" >&2; exit 2; }
+done
+
 mkdir -p "$OUT"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
