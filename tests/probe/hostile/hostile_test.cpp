@@ -228,6 +228,7 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     const ModuleOps module = moduleOf(c.kind);
     ASSERT_EQ(module.init(), 0);
     TempDir tmp;
+    const ClosedPort closed; // where the alert cases' check fails at once
     const int fdsBefore = openDescriptorCount();
 
     PeerPlan plan{c.how, c.waitFor, c.text, c.trickleBytes};
@@ -255,7 +256,7 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     if (c.kind == Kind::Alert) {
         // A check that fails at once (nothing listens there); its alert goes to the peer.
         item.host = "127.0.0.1";
-        item.port = freePort();
+        item.port = closed.port();
         item.smtpServer = peerHost;
         item.sender = "probe@example.test";
         item.mailTo = "ops@example.test";
