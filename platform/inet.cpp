@@ -23,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDefaultConnectMs = 60000;
 constexpr uint32_t kDefaultIdleMs = 30000;
+// Longest one transfer may take from its start, however steadily bytes trickle in.
+constexpr uint32_t kDefaultTransferMs = 300000;
 constexpr long kMaxRedirects = 20;
 constexpr long kCaCacheSeconds = 24 * 60 * 60;
 constexpr size_t kHeaderStoreBytes = 64 * 1024;
@@ -50,6 +52,7 @@ struct Settings {
     std::string caFile;
     std::atomic<uint32_t> connectMs{kDefaultConnectMs};
     std::atomic<uint32_t> idleMs{kDefaultIdleMs};
+    std::atomic<uint32_t> transferMs{kDefaultTransferMs};
 };
 
 Settings& settings() {
@@ -224,7 +227,7 @@ public:
         reset();
         if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) return kInetInternalError;
         m_attached = true;
-        m_lastActivity = Clock::now();
+        m_lastActivity = m_startedAt = Clock::now();
         while (!m_done && !m_sawBody) step();
         if (m_done && !endedWell()) return mapCurlError(m_result, m_easy, m_service);
         return 0;
@@ -307,8 +310,13 @@ private:
 
     // One round of the multi handle: run what is ready, collect ended transfers, and wait for
     // the sockets a little when nothing arrived for this transfer. Ends the transfer with a
-    // time-out after the receive time-out of silence once its connection stands.
+    // time-out after the receive time-out of silence once its connection stands, and after
+    // the transfer time limit in any case.
     void step() {
+        if (Clock::now() - m_startedAt >= std::chrono::milliseconds(settings().transferMs.load())) {
+            finish(CURLE_OPERATION_TIMEDOUT);
+            return;
+        }
         int running = 0;
         if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
             finish(CURLE_OUT_OF_MEMORY);
@@ -403,6 +411,7 @@ private:
     bool m_connected = false;
     CURLcode m_result = CURLE_OK;
     Clock::time_point m_lastActivity{};
+    Clock::time_point m_startedAt{};
     std::vector<std::string> m_headers;
     size_t m_headerBytes = 0;
 };
@@ -750,9 +759,10 @@ void setInetCaFile(const char* path) {
     s.caFile = path ? path : "";
 }
 
-void setInetTimeoutsForTest(uint32_t connectMs, uint32_t idleMs) {
+void setInetTimeoutsForTest(uint32_t connectMs, uint32_t idleMs, uint32_t transferMs) {
     settings().connectMs = connectMs ? connectMs : kDefaultConnectMs;
     settings().idleMs = idleMs ? idleMs : kDefaultIdleMs;
+    settings().transferMs = transferMs ? transferMs : kDefaultTransferMs;
 }
 
 } // namespace platform

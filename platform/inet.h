@@ -151,9 +151,9 @@ void setInetCaFile(const char* path);
 
 // Setting the environment variable SONDEL_INET_TRACE makes libcurl trace every transfer to stderr.
 
-// Test seam: the connect time-out and the receive time-out (silence of the server) in
-// milliseconds; 0 restores the defaults of 60 s and 30 s.
-void setInetTimeoutsForTest(uint32_t connectMs, uint32_t idleMs);
+// Test seam: the connect time-out, the receive time-out (silence of the server) and the limit
+// of one whole transfer, in milliseconds; 0 restores the defaults of 60 s, 30 s and 300 s.
+void setInetTimeoutsForTest(uint32_t connectMs, uint32_t idleMs, uint32_t transferMs = 0);
 
 } // namespace platform
 

@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 // Short time-outs keep the cases fast; the product keeps its own.
 constexpr uint32_t kInetTestConnectMs = 1500;
 constexpr uint32_t kInetTestIdleMs = 1500;
+constexpr uint32_t kInetTestTransferMs = 4000; // a body trickled in slower than this ends with a time-out
 constexpr uint32_t kReplyTestLimitMs = 3000;
 constexpr auto kRemoveBound = milliseconds(5000); // REMOVE_WAIT_MS and some slack
 constexpr auto kWorkerEndSlack = milliseconds(15000);
@@ -60,13 +61,11 @@ struct HostileCase {
     const char* findText;  // web only
     int expected;          // the check's code; for Alert the mail's result (0, -1 no dialogue, -2 refused)
     uint32_t boundMs;      // the first check (Alert: the mail) ends within this
-    bool knownGap = false; // a hold that the internet layer does not bound yet: skipped unless asked for
 };
 
 constexpr const char* kTeraHead = "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n";
 constexpr const char* kOpenHead = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
 constexpr const char* kStatusLine = "HTTP/1.1 200 OK\r\n";
-constexpr bool kGap = true; // the row shows a hold that is not bounded yet
 constexpr const char* kCutHead = "HTTP/1.1 200 OK\r\nContent-Le";
 constexpr const char* kSmtpTrickle = "220-mail.example.test sends its greeting one byte at a time ";
 // Well-formed dialogues up to the reply that misbehaves (see PeerPlan::text).
@@ -109,7 +108,7 @@ const HostileCase kCases[] = {
     {K::Http,  "Reset",           M::Reset,       W::HttpHead, kCutHead,            0,  nullptr,  22, 6000},
     {K::Http,  "EndlessTera",     M::EndlessBody, W::HttpHead, kTeraHead,           0,  "needle", 25, 30000},
     {K::Http,  "EndlessNoLen",    M::EndlessBody, W::HttpHead, kOpenHead,           0,  "needle", 25, 30000},
-    {K::Http,  "TrickleBody",     M::TrickleBody, W::HttpHead, kTeraHead,      40, "needle", 25, 15000, kGap},
+    {K::Http,  "TrickleBody",     M::TrickleBody, W::HttpHead, kTeraHead,      40, "needle",  9, 15000},
     {K::Http,  "EndlessNoFind",   M::EndlessBody, W::HttpHead, kTeraHead,           0,  nullptr,  0,  6000},
 
     {K::Https, "HandshakeStall",  M::TlsStall,    W::AnyBytes, "",                  0,  nullptr,  9,  8000},
@@ -210,7 +209,7 @@ bool taskAlive(uint32_t tid) {
 class HostilePeers : public ::testing::TestWithParam<HostileCase> {
 protected:
     static void SetUpTestSuite() {
-        platform::setInetTimeoutsForTest(kInetTestConnectMs, kInetTestIdleMs);
+        platform::setInetTimeoutsForTest(kInetTestConnectMs, kInetTestIdleMs, kInetTestTransferMs);
         sondel::setReplyTimeLimitForTest(kReplyTestLimitMs);
     }
     static void TearDownTestSuite() {
@@ -221,10 +220,6 @@ protected:
 
 TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     const HostileCase& c = GetParam();
-    const char* gaps = std::getenv("PELLIMOR_HOSTILE_KNOWN_GAPS");
-    if (c.knownGap && !(gaps && *gaps == '1'))
-        GTEST_SKIP() << "every body byte restarts the receive time-out and nothing bounds the whole "
-                        "transfer; PELLIMOR_HOSTILE_KNOWN_GAPS=1 runs it";
     const ModuleOps module = moduleOf(c.kind);
     ASSERT_EQ(module.init(), 0);
     TempDir tmp;
