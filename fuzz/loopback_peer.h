@@ -7,7 +7,7 @@
 // server does between replies. (After a piece that ends inside a line it does not wait: a
 // line-based client waits for the rest of the line first.) After the last piece the
 // peer ends its half of the connection (FIN), reads what the client still sends until the
-// client closes, and closes. Every wait is bounded, so a run never hangs on the peer.
+// client closes, and closes with a reset. Every wait is bounded, so a run never hangs on the peer.
 #ifndef FUZZ_LOOPBACK_PEER_H
 #define FUZZ_LOOPBACK_PEER_H
 
@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -99,9 +100,16 @@ public:
     }
 
 private:
+    // A signal (libFuzzer's timer) does not cut a wait short.
     static bool readable(int fd, int ms) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) == 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+            if (r >= 0 || errno != EINTR) return r == 1;
+        }
     }
 
     // Reads from the client until it has sent 'lines' line ends in all, or kLineWaitMs passed.
@@ -132,6 +140,10 @@ private:
         char buf[512];
         while (readable(fd, kDrainWaitMs) && ::recv(fd, buf, sizeof buf, 0) > 0) {
         }
+        // The client has closed as well: end with a reset, so that neither side keeps the
+        // connection in TIME_WAIT. Thousands of runs would else use up the local ports.
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::close(fd);
     }
 

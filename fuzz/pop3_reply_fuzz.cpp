@@ -3,6 +3,9 @@
 // Control byte (see loopback_peer.h for bits 0..3): bit 4 clear runs the module's check on a
 // point, set runs a session's Login and Quit and checks what the session holds after each.
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -42,13 +45,20 @@ void runCheck(uint16_t port) {
     a.password = "pw";
     a.logFile = "/dev/null";
     CPop3Point point(a);
+    errno = 0;
     sondel::CheckPop3(point);
-    FUZZ_REQUIRE(point.m_nResult == 0 || (point.m_nResult >= 64 && point.m_nResult <= 66));
+    const int result = point.m_nResult;
+    if (result >= 61 && result <= 63)
+        std::fprintf(stderr, "check gave %d before any reply was read (%s)\n", result, std::strerror(errno));
+    FUZZ_REQUIRE(result == 0 || (result >= 64 && result <= 66));
 }
 
 void runSession(uint16_t port) {
     sondel::CPop3Session s("127.0.0.1", port, "ann", "pw");
+    errno = 0;
     const int code = s.Login();
+    if (code >= sondel::kPop3NoSocket && code <= sondel::kPop3NoConnect)
+        std::fprintf(stderr, "Login gave %d before any reply was read (%s)\n", code, std::strerror(errno));
     FUZZ_REQUIRE(code == sondel::kPop3LoggedIn ||
                  (code >= sondel::kPop3GreetingFailed && code <= sondel::kPop3PassFailed));
     FUZZ_REQUIRE(s.m_strReply.size() <= sizeof s.m_szReplyBuf);

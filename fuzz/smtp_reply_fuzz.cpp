@@ -1,8 +1,8 @@
 // smtp_reply_fuzz.cpp - the SMTP client's reply wait against a loopback peer that sends fuzz bytes.
 //
 // Control byte (see loopback_peer.h for bits 0..3): bits 4..5 choose the client's run,
-// 0 Connect, 1 and 3 ConnectWithLogin, 2 a row of raw reply waits into a small buffer whose
-// size bits 6..7 choose. The SMTP classifier is also checked alone: fed the same bytes whole
+// 0 Connect, 1 and 3 ConnectWithLogin, each followed by the delivery of a small mail when the
+// dialogue opened, 2 a row of raw reply waits into a small buffer whose size bits 6..7 choose. The SMTP classifier is also checked alone: fed the same bytes whole
 // or in the peer's pieces, it must reach the same end.
 #include <cerrno>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "fuzz/loopback_peer.h"
 #include "probe/line_reader.h"
 #include "probe/mail/mail_socket.h"
+#include "probe/mail/outgoing_mail.h"
 #include "probe/mail/smtp_connection.h"
 
 namespace {
@@ -62,6 +63,18 @@ void rawWaits(uint16_t port, size_t size) {
     }
 }
 
+// MAIL FROM, two RCPT TO, DATA and the content: each reply is read, whatever the peer says.
+void deliver(sondel::CSMTPConnection& c) {
+    sondel::COutgoingMail mail;
+    mail.m_From = sondel::CMailbox("Probe", "probe@localhost");
+    mail.AddRecipient(sondel::CMailbox("Ann", "ann@localhost"));
+    mail.AddRecipient(sondel::CMailbox("", "bob@localhost"));
+    mail.m_strSubject = "check";
+    mail.SetText("The check failed.\r\n.\r\n");
+    (void)c.Deliver(mail);
+    FUZZ_REQUIRE(c.GetLastReply().size() < 1000);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                           : sondel::kSmtpAuthPassword)));
         FUZZ_REQUIRE(c.GetLastReply().size() < 1000);
         if (code != sondel::kSmtpOpen) FUZZ_REQUIRE(!c.m_bConnected && c.m_Socket.Handle() < 0);
+        if (code == sondel::kSmtpOpen) deliver(c);
     } // an open dialogue is closed with QUIT here
     fuzzpeer::checkNoTimeoutWaited(start, timeoutMs, "an SMTP reply wait");
     peer.finish();
