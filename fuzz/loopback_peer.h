@@ -7,7 +7,7 @@
 // server does between replies. (After a piece that ends inside a line it does not wait: a
 // line-based client waits for the rest of the line first.) After the last piece the
 // peer ends its half of the connection (FIN), reads what the client still sends until the
-// client closes, and closes with a reset. Every wait is bounded, so a run never hangs on the peer.
+// client closes, and closes. Every wait is bounded, so a run never hangs on the peer.
 #ifndef FUZZ_LOOPBACK_PEER_H
 #define FUZZ_LOOPBACK_PEER_H
 
@@ -140,10 +140,6 @@ private:
         char buf[512];
         while (readable(fd, kDrainWaitMs) && ::recv(fd, buf, sizeof buf, 0) > 0) {
         }
-        // The client has closed as well: end with a reset, so that neither side keeps the
-        // connection in TIME_WAIT. Thousands of runs would else use up the local ports.
-        const linger reset{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::close(fd);
     }
 

@@ -2,8 +2,9 @@
 //
 // Control byte (see loopback_peer.h for bits 0..3): bits 4..5 choose the client's run,
 // 0 Connect, 1 and 3 ConnectWithLogin, each followed by the delivery of a small mail when the
-// dialogue opened, 2 a row of raw reply waits into a small buffer whose size bits 6..7 choose. The SMTP classifier is also checked alone: fed the same bytes whole
-// or in the peer's pieces, it must reach the same end.
+// dialogue opened, 2 a row of raw reply waits into a small buffer whose size bits 6..7 choose.
+// The SMTP classifier is also checked alone: fed the same bytes whole or in the peer's pieces,
+// it must reach the same end.
 #include <cerrno>
 #include <chrono>
 #include <cstddef>

@@ -20,7 +20,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$probe_dir" "$work"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
     >"$probe_dir/probe.cpp"
-if ! clang++ -fsanitize=fuzzer,address,undefined "$probe_dir/probe.cpp" -o "$probe_dir/probe" 2>"$probe_dir/err"; then
+if ! clang++ -fsanitize=fuzzer,address,undefined "$probe_dir/probe.cpp" -o "$probe_dir/probe" \
+    2>"$probe_dir/err"; then
     cat "$probe_dir/err" >&2
     echo "fuzz.sh: clang++ cannot link a libFuzzer target (packages clang, libclang-rt-14-dev)" >&2
     exit 2
