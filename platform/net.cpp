@@ -2,6 +2,8 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <poll.h>
 #include <cstring>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -34,7 +36,19 @@ bool connectTcp(int fd, in_addr addr, uint16_t port) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr = addr;
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
+    if (errno != EINTR) return false;
+    // A signal ended the wait, not the connect: the kernel goes on with it, so wait for its outcome.
+    pollfd p{fd, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (ready != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return false;
+    errno = err;
+    return err == 0;
 }
 
 void closeSocket(int fd) {

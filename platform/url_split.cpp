@@ -61,7 +61,13 @@ UrlSplit splitUrl(const char* url, UrlParts* out) {
     std::string text = hasScheme(url) ? std::string() : std::string("http://");
     text += encodeUnsafe(url);
     // libcurl would take "http:///x" as the host "x"; a URL names its host right after "//".
-    if (text[text.find("://") + 3] == '/') return UrlSplit::Invalid;
+    size_t authority = text.find("://") + 3;
+    if (text[authority] == '/') return UrlSplit::Invalid;
+    // A host given %-encoded would be decoded here and once more when the request is made,
+    // so that the check reached another host than the one the URL shows.
+    std::string hostPart = text.substr(authority, text.find_first_of("/?#", authority) - authority);
+    size_t at = hostPart.rfind('@');
+    if (hostPart.find('%', at == std::string::npos ? 0 : at + 1) != std::string::npos) return UrlSplit::Invalid;
     std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
     if (!u) return UrlSplit::Invalid;
     if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)

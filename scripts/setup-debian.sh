@@ -5,7 +5,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config clang
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libcurl4-openssl-dev libssl-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     openssl ca-certificates xdg-utils tzdata

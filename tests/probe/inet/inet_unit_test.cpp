@@ -57,6 +57,8 @@ const UrlCase kUrlCases[] = {
     {"http:///path", UrlSplit::Invalid, nullptr, nullptr, 0, false},
     {"http://host:99999/", UrlSplit::Invalid, nullptr, nullptr, 0, false},
     {"http://host:abc/", UrlSplit::Invalid, nullptr, nullptr, 0, false},
+    {"http://%2541/", UrlSplit::Invalid, nullptr, nullptr, 0, false},
+    {"http://h:13@%347/", UrlSplit::Invalid, nullptr, nullptr, 0, false},
     {"", UrlSplit::Invalid, nullptr, nullptr, 0, false},
 };
 
