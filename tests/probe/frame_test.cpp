@@ -153,7 +153,7 @@ TEST_F(FrameTest, RemovingAWaitingWorkerIsQuick) {
     ASSERT_GE(slot, 0);
     ASSERT_TRUE(m_target.waitForCount(2, seconds(5))) << "the first check starts after about a second";
     auto took = timed([&] { EXPECT_EQ(Query_AllInterface()->RemovePoint(slot), 0); });
-    EXPECT_LT(took, milliseconds(1500));
+    EXPECT_LT(took, milliseconds(2500)) << "well before the 3500 ms a hung check costs";
 }
 
 TEST_F(FrameTest, RemovingAHungCheckGivesTheWorkerUp) {

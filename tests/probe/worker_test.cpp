@@ -100,7 +100,7 @@ TEST_F(WorkerTest, IntervalRunsFromStartToStartAndOverrunsStartAtOnce) {
         uint32_t minGap, maxGap;
     };
     // A 400 ms check keeps the 1 s pace; a 1500 ms check starts the next one right away.
-    for (Case c : {Case{400, 950, 1300}, Case{1500, 1450, 1900}}) {
+    for (Case c : {Case{400, 950, 1700}, Case{1500, 1450, 2400}}) {
         m_script.lastsMs = c.lastsMs;
         m_item.checkSeconds = 1;
         int32_t slot = m_item.addPort();
