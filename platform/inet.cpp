@@ -1,5 +1,6 @@
 // inet.cpp - the internet layer over libcurl's multi interface: handles, pulled reads, error numbers.
 #include "platform/inet.h"
+#include "platform/url_split.h"
 
 #include <curl/curl.h>
 
@@ -172,21 +173,6 @@ bool equalsIgnoreCase(const char* a, const char* b, size_t n) {
     return true;
 }
 
-// Percent-encodes the bytes that cannot stand in a request target (blanks, controls, 8-bit).
-std::string escapeTarget(const char* text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p <= 0x20 || *p >= 0x7f) {
-            out += '%';
-            out += kHex[*p >> 4];
-            out += kHex[*p & 15];
-        } else {
-            out += static_cast<char>(*p);
-        }
-    }
-    return out;
-}
 
 std::string hostPart(const std::string& host) {
     if (host.find(':') != std::string::npos && host.front() != '[') return "[" + host + "]";
@@ -631,7 +617,7 @@ bool httpSendRequest(InetHandle* request, const char* headers, uint32_t headersL
     bool secure = (request->flags & kInetFlagSecure) != 0;
     uint16_t port = request->port ? request->port : (secure ? 443 : 80);
     std::string url = std::string(secure ? "https://" : "http://") + hostPart(request->host) + ":" +
-                      std::to_string(port) + escapeTarget(request->object.c_str());
+                      std::to_string(port) + percentEncodeUnsafe(request->object.c_str());
     configureCommon(t, request);
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

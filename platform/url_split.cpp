@@ -29,7 +29,19 @@ bool getPart(CURLU* u, CURLUPart part, CurlText* out) {
     return rc == CURLUE_OK;
 }
 
-std::string encodeUnsafe(const char* text) {
+
+// Whether text begins with "scheme://".
+bool hasScheme(const char* text) {
+    const char* p = text;
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!alpha(*p)) return false;
+    while (alpha(*p) || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.') ++p;
+    return std::strncmp(p, "://", 3) == 0;
+}
+
+} // namespace
+
+std::string percentEncodeUnsafe(const char* text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
@@ -44,22 +56,11 @@ std::string encodeUnsafe(const char* text) {
     return out;
 }
 
-// Whether text begins with "scheme://".
-bool hasScheme(const char* text) {
-    const char* p = text;
-    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!alpha(*p)) return false;
-    while (alpha(*p) || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.') ++p;
-    return std::strncmp(p, "://", 3) == 0;
-}
-
-} // namespace
-
 UrlSplit splitUrl(const char* url, UrlParts* out) {
     if (!url || !out) return UrlSplit::Invalid;
     while (*url == ' ' || *url == '\t') ++url;
     std::string text = hasScheme(url) ? std::string() : std::string("http://");
-    text += encodeUnsafe(url);
+    text += percentEncodeUnsafe(url);
     // libcurl would take "http:///x" as the host "x"; a URL names its host right after "//".
     size_t authority = text.find("://") + 3;
     if (text[authority] == '/') return UrlSplit::Invalid;

@@ -25,6 +25,10 @@ struct UrlParts {
 // Returns Ok and fills *out, or a failure and leaves *out as it was.
 UrlSplit splitUrl(const char* url, UrlParts* out);
 
+// Percent-encodes the bytes that cannot stand in a URL or a request target as they are
+// (blanks, controls, 8-bit); every other byte stays.
+std::string percentEncodeUnsafe(const char* text);
+
 } // namespace platform
 
 #endif

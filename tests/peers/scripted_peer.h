@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/net_util.h"
+
 namespace testsupport {
 
 enum class Await { Nothing, Line, Data };
@@ -39,21 +41,8 @@ public:
     // Listens on addr:port (port 0: any free port). ok() tells whether the bind worked.
     ScriptedPeer(std::vector<PeerStep> script, const char* addr = "127.0.0.1", uint16_t port = 0)
         : m_script(std::move(script)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = inet_addr(addr);
-        sa.sin_port = htons(port);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_listen, 4) != 0) {
-            ::close(m_listen);
-            m_listen = -1;
-            return;
-        }
-        socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
+        m_listen = listenTcp(addr, port, 4, &m_port);
+        if (m_listen < 0) return;
         m_thread = std::thread([this] { run(); });
     }
     ~ScriptedPeer() { finish(); }

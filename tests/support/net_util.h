@@ -13,24 +13,31 @@
 
 namespace testsupport {
 
+// A listening IPv4 stream socket on addr:port (port 0: one the kernel picks), or -1 when the
+// address cannot be bound; *bound receives the port.
+inline int listenTcp(const char* addr, uint16_t port, int backlog, uint16_t* bound) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = inet_addr(addr);
+    sa.sin_port = htons(port);
+    socklen_t len = sizeof sa;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *bound = ntohs(sa.sin_port);
+    return fd;
+}
+
 // A listening TCP socket on addr (default 127.0.0.1) and a kernel-chosen port; closed on
 // destruction. Connects complete through the backlog without accept().
 class Listener {
 public:
-    explicit Listener(const char* addr = "127.0.0.1") {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = inet_addr(addr);
-        sa.sin_port = 0;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(m_fd, 512);
-        socklen_t len = sizeof sa;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
-    }
+    explicit Listener(const char* addr = "127.0.0.1") { m_fd = listenTcp(addr, 0, 512, &m_port); }
     ~Listener() { close(); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

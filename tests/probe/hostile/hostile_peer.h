@@ -27,6 +27,8 @@
 #include <string>
 #include <thread>
 
+#include "support/net_util.h"
+
 namespace testsupport {
 
 enum class Misbehaviour {
@@ -64,22 +66,8 @@ public:
 
     // Listens on addr:port (port 0: a free one). ok() tells whether the bind worked.
     HostilePeer(PeerPlan plan, const char* addr = "127.0.0.1", uint16_t port = 0) : m_plan(std::move(plan)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = inet_addr(addr);
-        sa.sin_port = htons(port);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-            ::listen(m_listen, 16) != 0) {
-            ::close(m_listen);
-            m_listen = -1;
-            return;
-        }
-        socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
+        m_listen = listenTcp(addr, port, 16, &m_port);
+        if (m_listen < 0) return;
         m_threads.fetch_add(1);
         m_acceptor = std::thread([this] { acceptLoop(); });
     }
