@@ -31,61 +31,6 @@ namespace {
 
 const char* orEmpty(const char* s) { return s ? s : ""; }
 
-std::string logPathFor(const PointArgs& a) {
-    if (a.logFile && *a.logFile) return a.logFile;
-    return std::string(orEmpty(a.name)) + ".log";
-}
-
-} // namespace
-
-PointCore::PointCore(const PointArgs& a, uint8_t checkingBit, uint8_t checkNowBit)
-    : m_checkingBit(checkingBit), m_checkNowBit(checkNowBit) {
-    m_nInterval = static_cast<uint32_t>(a.checkSeconds) & 0xFFFFu;
-    m_wPort = a.port ? a.port : a.defaultPort;
-    m_nShowCmd = a.showCmd;
-    m_nRunInterval = a.runSeconds;
-    m_nMailInterval = a.mailSeconds;
-    try {
-        m_pszName = copyText(a.name);
-        m_pszHost = copyText(a.host);
-        m_pszRunTarget = copyText(a.runTarget);
-        m_pszRunParams = copyText(a.runParams);
-        m_strSmtpServer = orEmpty(a.smtpServer);
-        m_strSender = orEmpty(a.sender);
-        m_strMailTo = orEmpty(a.mailTo);
-        m_strMailAccount = orEmpty(a.mailAccount);
-        m_strMailPassword = orEmpty(a.mailPassword);
-        m_strLogFile = logPathFor(a);
-    } catch (...) {
-        freeText(m_pszName);
-        freeText(m_pszHost);
-        freeText(m_pszRunTarget);
-        freeText(m_pszRunParams);
-        throw;
-    }
-    m_nSmtpLogon = a.smtpLogon;
-    m_hLogFile = platform::openLogFile(m_strLogFile.c_str());
-    startService(*this);
-}
-
-PointCore::~PointCore() {
-    freeText(m_pszName);
-    freeText(m_pszHost);
-    freeText(m_pszRunTarget);
-    freeText(m_pszRunParams);
-    delete m_hThread;
-    platform::closeLogFile(m_hLogFile);
-}
-
-} // namespace sondel
-
-using sondel::PointArgs;
-using sondel::PointCore;
-using sondel::copyText;
-using sondel::freeText;
-
-namespace {
-
 // A path is kept only when it is neither NULL nor empty.
 const char* pathOrNone(const char* path) { return path && *path ? path : nullptr; }
 
@@ -115,7 +60,47 @@ void closeInet(std::initializer_list<platform::InetHandle**> handles) {
     }
 }
 
+std::string logPathFor(const PointArgs& a) {
+    if (a.logFile && *a.logFile) return a.logFile;
+    return std::string(orEmpty(a.name)) + ".log";
+}
+
 } // namespace
+
+PointCore::PointCore(const PointArgs& a, uint8_t checkingBit, uint8_t checkNowBit)
+    : m_checkingBit(checkingBit), m_checkNowBit(checkNowBit) {
+    m_nInterval = static_cast<uint32_t>(a.checkSeconds) & 0xFFFFu;
+    m_wPort = a.port ? a.port : a.defaultPort;
+    m_nShowCmd = a.showCmd;
+    m_nRunInterval = a.runSeconds;
+    m_nMailInterval = a.mailSeconds;
+    copyTexts({{&m_pszName, a.name}, {&m_pszHost, a.host}, {&m_pszRunTarget, a.runTarget},
+               {&m_pszRunParams, a.runParams}});
+    try {
+        m_strSmtpServer = orEmpty(a.smtpServer);
+        m_strSender = orEmpty(a.sender);
+        m_strMailTo = orEmpty(a.mailTo);
+        m_strMailAccount = orEmpty(a.mailAccount);
+        m_strMailPassword = orEmpty(a.mailPassword);
+        m_strLogFile = logPathFor(a);
+    } catch (...) {
+        freeTexts({&m_pszName, &m_pszHost, &m_pszRunTarget, &m_pszRunParams});
+        throw;
+    }
+    m_nSmtpLogon = a.smtpLogon;
+    m_hLogFile = platform::openLogFile(m_strLogFile.c_str());
+    startService(*this);
+}
+
+PointCore::~PointCore() {
+    freeTexts({&m_pszName, &m_pszHost, &m_pszRunTarget, &m_pszRunParams});
+    delete m_hThread;
+    platform::closeLogFile(m_hLogFile);
+}
+
+} // namespace sondel
+
+using namespace sondel;
 
 CAllPoint::CAllPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {}
 
