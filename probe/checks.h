@@ -7,6 +7,8 @@
 #ifndef SONDEL_CHECKS_H
 #define SONDEL_CHECKS_H
 
+#include <initializer_list>
+
 #include "sondel/points.h"
 
 namespace sondel {
@@ -29,6 +31,12 @@ int32_t sendAlertMail(const PointCore& point, const char* senderName, const char
 
 // Maps an internet-layer (WinINet) error number to a CheckResult; unknown numbers give 1.
 uint8_t MapInternetError(uint32_t error);
+
+// User-agent text of every internet session that the engine opens.
+constexpr const char* kInetAgent = "Halvenor";
+
+// Closes each open handle, in the order given, and sets it to none.
+void closeInetHandles(std::initializer_list<platform::InetHandle**> handles);
 
 } // namespace sondel
 

@@ -10,6 +10,7 @@
 #include "platform/log_file.h"
 #include "platform/shell_launch.h"
 #include "platform/worker_thread.h"
+#include "probe/checks.h"
 #include "probe/point_args.h"
 
 namespace sondel {
@@ -51,13 +52,6 @@ void copyTexts(std::initializer_list<TextCopy> copies) {
 
 void freeTexts(std::initializer_list<char**> fields) {
     for (char** f : fields) freeText(*f);
-}
-
-void closeInet(std::initializer_list<platform::InetHandle**> handles) {
-    for (platform::InetHandle** h : handles) {
-        if (*h) platform::internetCloseHandle(*h);
-        *h = nullptr;
-    }
 }
 
 std::string logPathFor(const PointArgs& a) {
@@ -110,7 +104,7 @@ CFtpPoint::CFtpPoint(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
 
 CFtpPoint::~CFtpPoint() {
     freeTexts({&m_pszPath, &m_pszUser, &m_pszPassword});
-    closeInet({&m_hFile, &m_hConnect, &m_hSession});
+    closeInetHandles({&m_hFile, &m_hConnect, &m_hSession});
 }
 
 CWebPoint::CWebPoint(const PointArgs& a) : PointCore(a, 1u << 2, 1u << 3) {
@@ -131,7 +125,7 @@ CWebPoint::CWebPoint(const PointArgs& a) : PointCore(a, 1u << 2, 1u << 3) {
 
 CWebPoint::~CWebPoint() {
     freeTexts({&m_pszPath, &m_pszFindText, &m_pszProxy, &m_pszProxyBypass, &m_pszUser, &m_pszPassword});
-    closeInet({&m_hRequest, &m_hConnect, &m_hSession});
+    closeInetHandles({&m_hRequest, &m_hConnect, &m_hSession});
 }
 
 CPop3Point::CPop3Point(const PointArgs& a) : PointCore(a, 1u << 0, 1u << 1) {
@@ -154,6 +148,13 @@ void wakeWorker(PointCore& p) {
     if (p.m_hThread) p.m_hThread->wake();
 }
 } // namespace
+
+void closeInetHandles(std::initializer_list<platform::InetHandle**> handles) {
+    for (platform::InetHandle** h : handles) {
+        if (*h) platform::internetCloseHandle(*h);
+        *h = nullptr;
+    }
+}
 
 int32_t startService(PointCore& p) {
     p.m_bPaused.store(0);

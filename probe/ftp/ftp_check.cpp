@@ -7,19 +7,9 @@ namespace sondel {
 
 namespace {
 
-constexpr const char* kAgent = "Halvenor";
-
-void closeInto(platform::InetHandle*& handle) {
-    if (handle) platform::internetCloseHandle(handle);
-    handle = nullptr;
-}
 
 // Closes what the check opened, innermost first.
-void closeAll(CFtpPoint& point) {
-    closeInto(point.m_hFile);
-    closeInto(point.m_hConnect);
-    closeInto(point.m_hSession);
-}
+void closeAll(CFtpPoint& point) { closeInetHandles({&point.m_hFile, &point.m_hConnect, &point.m_hSession}); }
 
 // A failed step: keep its error, map it, tell the console while the check still runs, close.
 void failStep(CFtpPoint& point, int32_t slot) {
@@ -32,7 +22,7 @@ void failStep(CFtpPoint& point, int32_t slot) {
 } // namespace
 
 void CheckFtp(CFtpPoint& point, int32_t slot) {
-    point.m_hSession = platform::internetOpen(kAgent, platform::kInetOpenTypePreconfig, "", "", 0);
+    point.m_hSession = platform::internetOpen(kInetAgent, platform::kInetOpenTypePreconfig, "", "", 0);
     if (!point.m_hSession) return failStep(point, slot);
 
     // No connection flags: the data connections are active, not passive.

@@ -11,7 +11,6 @@ namespace sondel {
 
 namespace {
 
-constexpr const char* kAgent = "Halvenor";
 constexpr uint32_t kHeaderBufferBytes = 1000;
 constexpr uint32_t kWindowBytes = 8192;            // at most 8191 body bytes and a zero byte
 constexpr uint32_t kSearchLimitBytes = 16u << 20;  // no body is searched beyond this
@@ -19,16 +18,7 @@ constexpr uint32_t kFirstFailingStatus = 400;
 constexpr uint8_t kResultHttpStatus = 4;
 constexpr uint8_t kResultTextNotFound = 25;
 
-void closeInto(platform::InetHandle*& handle) {
-    if (handle) platform::internetCloseHandle(handle);
-    handle = nullptr;
-}
-
-void closeAll(CWebPoint& point) {
-    closeInto(point.m_hRequest);
-    closeInto(point.m_hConnect);
-    closeInto(point.m_hSession);
-}
+void closeAll(CWebPoint& point) { closeInetHandles({&point.m_hRequest, &point.m_hConnect, &point.m_hSession}); }
 
 void recordError(CWebPoint& point) {
     point.m_dwLastError = platform::lastInetError();
@@ -91,7 +81,7 @@ void searchBody(CWebPoint& point, bool haveLength, uint32_t length) {
 } // namespace
 
 void CheckHttp(CWebPoint& point, int32_t slot) {
-    point.m_hSession = platform::internetOpen(kAgent, platform::kInetOpenTypePreconfig, point.m_pszProxy,
+    point.m_hSession = platform::internetOpen(kInetAgent, platform::kInetOpenTypePreconfig, point.m_pszProxy,
                                               point.m_pszProxyBypass, 0);
     if (!point.m_hSession) return failEarly(point, slot);
 
