@@ -7,7 +7,6 @@ namespace sondel {
 
 namespace {
 
-
 // Closes what the check opened, innermost first.
 void closeAll(CFtpPoint& point) { closeInetHandles({&point.m_hFile, &point.m_hConnect, &point.m_hSession}); }
 
