@@ -20,33 +20,9 @@
 #include "fixtures/nginx_fixture.h"
 #include "platform/inet.h"
 #include "probe/inet/inet_points.h"
+#include "report.d/measure.h"
 
 namespace {
-
-double nowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// A field of /proc/self/status in kB (VmRSS, VmHWM).
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Runs one warm-up and then runs checks; prints the median wall and CPU milliseconds.
 void measure(const char* name, int runs, const std::function<bool()>& check) {
@@ -57,12 +33,12 @@ void measure(const char* name, int runs, const std::function<bool()>& check) {
     std::vector<double> wall, cpu;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
-        double w = nowMs(), c = cpuMs();
+        double w = report::wallMs(), c = report::cpuMs();
         if (!check()) ++failures;
-        wall.push_back(nowMs() - w);
-        cpu.push_back(cpuMs() - c);
+        wall.push_back(report::wallMs() - w);
+        cpu.push_back(report::cpuMs() - c);
     }
-    std::printf("%-44s wall %7.3f ms   cpu %7.3f ms   (%d runs%s)\n", name, median(wall), median(cpu), runs,
+    std::printf("%-44s wall %7.3f ms   cpu %7.3f ms   (%d runs%s)\n", name, report::median(wall), report::median(cpu), runs,
                 failures ? ", with failures" : "");
 }
 
@@ -131,8 +107,8 @@ int main(int argc, char** argv) {
 
     // 200 MB body: the check (which searches at most 16 MiB) and a raw read of all of it.
     nginx.writeFile("www/big.bin", std::string(200u << 20, 'z'));
-    long rssBefore = statusKb("VmRSS");
-    long hwmBefore = statusKb("VmHWM");
+    long rssBefore = report::statusKb("VmRSS");
+    long hwmBefore = report::statusKb("VmHWM");
     std::printf("\n200 MB body; resident before: %ld kB (peak so far %ld kB; the 200 MB file was built in memory)\n",
                 rssBefore, hwmBefore);
     testsupport::WebSpec big;
@@ -140,10 +116,10 @@ int main(int argc, char** argv) {
     big.path = "/big.bin";
     big.findText = "not in the body";
     auto p = testsupport::makeWebPoint(big);
-    double w = nowMs();
+    double w = report::wallMs();
     uint8_t r = testsupport::runCheck(*p);
     std::printf("CheckHttp search of the 200 MB body: result %d after %.1f ms, resident after %ld kB\n", r,
-                nowMs() - w, statusKb("VmRSS"));
+                report::wallMs() - w, report::statusKb("VmRSS"));
 
     platform::InetHandle* s = platform::internetOpen("Halvenor", platform::kInetOpenTypePreconfig, "", "", 0);
     platform::InetHandle* c =
@@ -151,16 +127,16 @@ int main(int argc, char** argv) {
     platform::InetHandle* q = platform::httpOpenRequest(c, nullptr, "/big.bin", nullptr, "", nullptr, 0, 0);
     unsigned long long total = 0;
     long maxRss = 0;
-    w = nowMs();
+    w = report::wallMs();
     if (q && platform::httpSendRequest(q, nullptr, 0, nullptr, 0)) {
         char window[8191];
         uint32_t got = 0;
         while (platform::internetReadFile(q, window, sizeof window, &got) && got > 0) {
             total += got;
-            if ((total & ((8u << 20) - 1)) < got) maxRss = std::max(maxRss, statusKb("VmRSS"));
+            if ((total & ((8u << 20) - 1)) < got) maxRss = std::max(maxRss, report::statusKb("VmRSS"));
         }
     }
-    double ms = nowMs() - w;
+    double ms = report::wallMs() - w;
     platform::internetCloseHandle(s);
     std::printf("layer read of the whole body in 8191-byte windows: %llu bytes in %.1f ms (%.0f MB/s), "
                 "largest resident during the read %ld kB (before %ld kB)\n",

@@ -23,6 +23,7 @@
 #include "platform/net.h"
 #include "platform/tick_clock.h"
 #include "probe/check_hook.h"
+#include "report.d/measure.h"
 #include "support/probe_items.h"
 
 using namespace std::chrono;
@@ -96,16 +97,6 @@ double cpuSeconds() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-long rssKb() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb;
 }
 
 double msSince(steady_clock::time_point t) { return duration<double, std::milli>(steady_clock::now() - t).count(); }
@@ -197,7 +188,7 @@ int main(int argc, char** argv) {
     auto w0 = steady_clock::now();
     std::this_thread::sleep_for(milliseconds(40000));
     double waitCpuShare = (cpuSeconds() - cpu0) / (msSince(w0) / 1000.0);
-    long rss = rssKb();
+    long rss = report::statusKb("VmRSS");
     int remaining = seconds - 55;
     if (remaining > 0) std::this_thread::sleep_for(std::chrono::seconds(remaining));
     uint32_t runEnd = platform::tickCount();

@@ -17,7 +17,6 @@
 #define SONDEL_MODULE_FRAME_H
 
 #include <atomic>
-#include <csignal>
 #include <mutex>
 #include <new>
 #include <string>

@@ -1,4 +1,5 @@
-// measure.h - the ports file, median wall and CPU time per call, and JSON result lines for bench/report.
+// measure.h - the ports file, clocks, resident memory, median wall and CPU time per call, and JSON
+// result lines for the benchmarks.
 #ifndef BENCH_REPORT_MEASURE_H
 #define BENCH_REPORT_MEASURE_H
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -34,6 +36,16 @@ inline double clockMs(clockid_t clock) {
 }
 inline double wallMs() { return clockMs(CLOCK_MONOTONIC); }
 inline double cpuMs() { return clockMs(CLOCK_PROCESS_CPUTIME_ID); }
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM); -1 when missing.
+inline long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return -1;
+}
 
 inline double median(std::vector<double> v) {
     if (v.empty()) return 0;

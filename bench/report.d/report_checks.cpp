@@ -36,16 +36,6 @@ uint16_t portOf(const std::map<std::string, std::string>& keys, const char* key)
     return it == keys.end() ? 0 : static_cast<uint16_t>(std::atoi(it->second.c_str()));
 }
 
-// A field of /proc/self/status in kB (VmRSS, VmHWM); -1 when missing.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
 // Sets the peak resident size back to the present one; false when the kernel does not allow it.
 bool resetPeak() {
     int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
@@ -128,13 +118,13 @@ void measureBig() {
     const std::string path = g_inet["big_path"];
     auto p = webPoint(false, path.c_str(), "text that is not in the body");
     testsupport::runCheck(*webPoint(false, "/index.html", "Pellimor")); // layer warm, as in a running worker
-    long before = statusKb("VmRSS");
+    long before = report::statusKb("VmRSS");
     bool peakReset = resetPeak();
     double w = report::wallMs();
     uint8_t r = testsupport::runCheck(*p);
     double checkMs = report::wallMs() - w;
-    long checkPeak = statusKb("VmHWM");
-    long after = statusKb("VmRSS");
+    long checkPeak = report::statusKb("VmHWM");
+    long after = report::statusKb("VmRSS");
 
     resetPeak();
     platform::InetHandle* s = platform::internetOpen("Halvenor", platform::kInetOpenTypePreconfig, "", "", 0);
@@ -151,7 +141,7 @@ void measureBig() {
     }
     double readMs = report::wallMs() - w;
     if (s) platform::internetCloseHandle(s);
-    long readPeak = statusKb("VmHWM");
+    long readPeak = report::statusKb("VmHWM");
     std::printf("{\"name\": \"big\", \"code\": %d, \"check_ms\": %.1f, \"rss_before_kb\": %ld, "
                 "\"check_peak_kb\": %ld, \"rss_after_kb\": %ld, \"read_bytes\": %llu, \"read_ms\": %.1f, "
                 "\"read_peak_kb\": %ld, \"peak_reset\": %s}\n",
