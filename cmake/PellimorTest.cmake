@@ -21,3 +21,18 @@ function(pellimor_add_test NAME)
         set_tests_properties(${NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# pellimor_add_qtest(NAME SOURCES ... LIBS ... ENV ...): one QTest binary of the console, headless.
+function(pellimor_add_qtest NAME)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+    add_executable(${NAME} ${T_SOURCES})
+    set_target_properties(${NAME} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${NAME} PRIVATE ${T_LIBS} Qt6::Test Threads::Threads)
+    target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${NAME} COMMAND ${NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "console;${T_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELLIMOR_BIN_DIR=${PROJECT_BINARY_DIR}/bin;${T_ENV}")
+endfunction()
