@@ -10,8 +10,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     openssl ca-certificates xdg-utils tzdata
     nginx-light vsftpd dovecot-pop3d python3 python3-aiosmtpd python3-pyftpdlib
-    qt6-base-dev libgl-dev fonts-liberation2
-    xvfb xauth openbox trayer xdotool x11-utils
+    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-liberation2
+    xvfb xauth openbox trayer xdotool x11-utils wmctrl
 )
 
 missing=()
