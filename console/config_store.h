@@ -1,0 +1,50 @@
+// config_store.h - loading and saving the configuration image as the enciphered file default.dat.
+#ifndef PELLIMOR_CONFIG_STORE_H
+#define PELLIMOR_CONFIG_STORE_H
+
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+namespace pellimor {
+
+constexpr const char* kConfigFileName = "default.dat";
+constexpr size_t kConfigKeyLength = 8; // key bytes taken from the front of the key string
+
+// Reads default.dat into g_ConfigImage; creates it as the enciphered empty configuration when it
+// is missing. Returns 0 when the image holds the configuration, -1 on failure (the image is then
+// zero, an existing file is left untouched, configStoreError() tells why). Text fields without a
+// terminator within their width get one in their last byte.
+int LoadConfigImage();
+
+// Writes g_ConfigImage to an existing default.dat: a new file beside it (same mode, bytes beyond
+// the image copied from the old file, flushed to disk) is renamed over the old one, so a failed or
+// killed save leaves the previous file whole. Never creates a missing default.dat. Returns 0 when
+// written, -1 on failure (configStoreError() tells why).
+int SaveConfigImage();
+
+// Folder of default.dat; empty (the default) means the folder of the running program.
+void setConfigFolder(const std::string& folder);
+// Key string of the cipher, of which the first kConfigKeyLength bytes are used; empty (the
+// default) means the build setting.
+void setConfigKey(const std::string& key);
+// The key bytes in use (at most kConfigKeyLength).
+std::string configKey();
+
+// Path of default.dat; empty when the program's folder cannot be found.
+std::string configFilePath();
+// Whether path names default.dat itself (the same file, or the same name where one is missing).
+bool isConfigFilePath(const std::string& path);
+inline bool isConfigFilePath(const QString& path) {
+    return isConfigFilePath(QFile::encodeName(path).toStdString());
+}
+
+// Reason of the last failed load or save, for the user; empty after a success.
+const std::string& configStoreError();
+// errno of the last failure, 0 after a success or when the file's content was at fault.
+int configStoreErrno();
+
+} // namespace pellimor
+
+#endif
