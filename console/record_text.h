@@ -47,6 +47,17 @@ constexpr std::array<TextFieldSpec, static_cast<size_t>(TextField::Count)> kText
 #undef PELLIMOR_TEXT_FIELD
 static_assert(kTextFields.size() == static_cast<size_t>(TextField::Count));
 
+// The fields lie inside the record, in record order, without overlap.
+constexpr bool textFieldsInOrder() {
+    size_t end = 0;
+    for (const TextFieldSpec& f : kTextFields) {
+        if (f.offset < end || f.width == 0) return false;
+        end = f.offset + f.width;
+    }
+    return end <= sizeof(VigrelRecord);
+}
+static_assert(textFieldsInOrder());
+
 constexpr const TextFieldSpec& textFieldSpec(TextField f) {
     return kTextFields[static_cast<size_t>(f)];
 }
