@@ -54,12 +54,14 @@ bool fileExists(const std::string& path) {
 void CMainFrame::OnStopServices() {
     commandAll(PointCommand::Stop);
     m_bStopped = true;
+    updateCommandStates();
     kit::messageBox(this, "Vigrel Services Stoped!");
 }
 
 void CMainFrame::OnStartServices() {
     commandAll(PointCommand::Start);
     m_bStopped = false;
+    updateCommandStates();
     kit::messageBox(this, "Vigrel Services Sarted!");
 }
 

@@ -1,0 +1,541 @@
+// commands_test.cpp - New, Edit, Delete and the monitoring commands against the real engine.
+#include "commands_harness.h"
+#include "support/files.h"
+#include "support/net_util.h"
+
+#include "console/new_item_defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <array>
+#include <cstdlib>
+#include <sys/socket.h>
+
+using namespace cmdtest;
+using testsupport::ClosedPort;
+using testsupport::Listener;
+using testsupport::TempDir;
+
+namespace {
+
+using Handler = void (CMainFrame::*)();
+
+struct NewCommandCase {
+    const char* name;
+    Handler handler;
+    int32_t kind;
+    const char* host;
+    uint16_t port;
+};
+
+constexpr std::array<NewCommandCase, 7> kNewCommands{{
+    {"website", &CMainFrame::OnNewWebsite, KIND_WEBSITE, "HTTP://", 0},
+    {"ftp", &CMainFrame::OnNewFtp, KIND_FTP, "", 21},
+    {"pop3", &CMainFrame::OnNewPop3, KIND_POP3, "", 110},
+    {"smtp", &CMainFrame::OnNewSmtp, KIND_SMTP, "", 25},
+    {"terminal services", &CMainFrame::OnNewTerminalServices, KIND_PORT, "", 3389},
+    {"telnet", &CMainFrame::OnNewTelnet, KIND_PORT, "", 23},
+    {"common port", &CMainFrame::OnNewCommonPort, KIND_PORT, "", 8080},
+}};
+
+// Connections accepted so far on a listener (non-blocking accept, each closed at once).
+int acceptAll(const Listener& l) {
+    int n = 0;
+    for (;;) {
+        const int fd = ::accept4(l.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return n;
+        ::close(fd);
+        ++n;
+    }
+}
+
+// A fake desktop opener on PATH that appends each target it is given to a file.
+class FakeOpener {
+public:
+    FakeOpener() {
+        const std::string script = m_dir.file("xdg-open");
+        testsupport::writeFile(script,
+                               "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_dir.file("opened") + "'\n");
+        ::chmod(script.c_str(), 0755);
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(m_dir.path()) + ":" + m_oldPath);
+    }
+    ~FakeOpener() { qputenv("PATH", m_oldPath); }
+    QStringList opened() const {
+        return QString::fromLocal8Bit(testsupport::readFile(m_dir.file("opened")))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    TempDir m_dir{"pellimor-opener-"};
+    QByteArray m_oldPath;
+};
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+    CMainFrame* m_frame = nullptr;
+    TempDir m_cwd{"pellimor-commands-"};
+    QString m_oldCwd;
+    ClosedPort m_closed;
+
+    CPellimorView* view() const { return m_frame->m_pListView; }
+
+    // New of one flavour through the editor seam; returns the record index it made, or -1.
+    int addItem(Handler handler, const char* name, const char* host = "127.0.0.1", uint16_t port = 0) {
+        const uint32_t before = g_ConfigImage.nCount;
+        EditorSeam editor(naming(name, host, port ? port : m_closed.port()));
+        (m_frame->*handler)();
+        return g_ConfigImage.nCount == before + 1 ? static_cast<int>(before) : -1;
+    }
+    int addPortItem(const char* name, uint16_t port = 0) {
+        return addItem(&CMainFrame::OnNewCommonPort, name, "127.0.0.1", port);
+    }
+
+private slots:
+    void initTestCase() {
+        m_oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(m_cwd.path()))); // default log files land here
+        QVERIFY2(bindProbeModules(qEnvironmentVariable("PELLIMOR_BIN_DIR").toStdString()),
+                 qPrintable(probeBindingError()));
+        m_frame = openFrame().release();
+        QVERIFY(view());
+        kit::setNextAnswer(kit::kIdOk);
+    }
+    void cleanupTestCase() {
+        resetItems(m_frame);
+        delete m_frame;
+        kit::setNextAnswer(-1);
+        QDir::setCurrent(m_oldCwd);
+    }
+    void init() { QVERIFY(syncFault(view()).isEmpty()); }
+    void cleanup() {
+        CAddVigrelDlg::setSeam({});
+        resetItems(m_frame);
+    }
+
+    void newCommandsFillTheScratchRecord_data() {
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < kNewCommands.size(); ++i)
+            QTest::newRow(kNewCommands[i].name) << static_cast<int>(i);
+    }
+    void newCommandsFillTheScratchRecord() {
+        QFETCH(int, row);
+        const NewCommandCase& c = kNewCommands[static_cast<size_t>(row)];
+        std::memset(&g_EditRecord, 0x5a, sizeof g_EditRecord); // leftovers of an earlier editor run
+        EditorSeam editor({}, kit::kIdCancel);
+        (m_frame->*c.handler)();
+        QCOMPARE(editor.calls(), 1);
+        QVERIFY(editor.scratchIsEditRecord());
+
+        VigrelRecord expected{};
+        expected.nKind = c.kind;
+        copyField(expected.szHost, c.host);
+        expected.wPort = c.port;
+        expected.nInterval = 10;
+        expected.nRunInterval = 20;
+        expected.nMailInterval = 20;
+        QVERIFY(std::memcmp(&editor.given(), &expected, sizeof expected) == 0);
+        // Cancel: nothing changes.
+        QCOMPARE(g_ConfigImage.nCount, 0u);
+        QCOMPARE(rowCount(view()), 0);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+    }
+
+    void newAddsRecordRowAndPoint_data() { newCommandsFillTheScratchRecord_data(); }
+    void newAddsRecordRowAndPoint() {
+        QFETCH(int, row);
+        const NewCommandCase& c = kNewCommands[static_cast<size_t>(row)];
+        const std::string host = c.kind == KIND_WEBSITE
+                                     ? "http://127.0.0.1:" + std::to_string(m_closed.port()) + "/x"
+                                     : std::string("127.0.0.1");
+        QCOMPARE(addItem(c.handler, "first", "127.0.0.1"), 0);
+        QCOMPARE(addItem(c.handler, "second", host.c_str()), 1);
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+        QCOMPARE(record(1).nKind, c.kind);
+        const PointSeen p = pointOf(record(1));
+        QVERIFY(p.exists);
+        QCOMPARE(p.name, std::string("second"));
+        QCOMPARE(p.host, std::string("127.0.0.1"));
+        QCOMPARE(p.port, m_closed.port());
+        QCOMPARE(p.intervalSeconds, 600u);
+        QVERIFY(!p.paused);
+        QVERIFY(rowText(view(), 1, CPellimorView::kColumnState).isEmpty());
+        QVERIFY(kit::takeShownMessages().isEmpty());
+    }
+
+    // New FTP empties the logon texts when its logon switch is off; Edit keeps them.
+    void ftpLogonTextsWithTheSwitchOff() {
+        const auto typed = [](VigrelRecord& r) {
+            copyField(r.szName, "ftp");
+            copyField(r.szHost, "localhost");
+            copyField(r.szUser, "anna");
+            copyField(r.szPassword, "secret");
+            r.bLogon = 0;
+        };
+        {
+            EditorSeam editor(typed);
+            m_frame->OnNewFtp();
+        }
+        QCOMPARE(record(0).szUser, "");
+        QCOMPARE(record(0).szPassword, "");
+        QCOMPARE(pointOf(record(0)).user, std::string());
+        QCOMPARE(pointOf(record(0)).host, std::string("localhost"));
+
+        selectRows(view(), {0});
+        {
+            EditorSeam editor(typed);
+            m_frame->OnEditVigrel();
+        }
+        QCOMPARE(record(0).szUser, "anna");
+        QCOMPARE(record(0).szPassword, "secret");
+        QCOMPARE(pointOf(record(0)).user, std::string("anna"));
+    }
+
+    void editRebuildsThePointAndRenamesTheRow() {
+        Listener server;
+        QCOMPARE(addPortItem("a"), 0);
+        QCOMPARE(addPortItem("b", server.port()), 1);
+        // A point checks once at its start, then every 10 minutes.
+        int connections = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((connections += acceptAll(server)) >= 1, 20000);
+        view()->topLevelItem(1)->setText(CPellimorView::kColumnState, "OK");
+
+        selectRows(view(), {1});
+        {
+            EditorSeam editor; // OK without a change
+            m_frame->OnEditVigrel();
+            QCOMPARE(editor.calls(), 1);
+            QVERIFY(editor.scratchIsEditRecord());
+            QVERIFY(std::memcmp(&editor.given(), &record(1), sizeof(VigrelRecord)) == 0);
+        }
+        QCOMPARE(rowText(view(), 1, CPellimorView::kColumnState), QString("OK")); // until a notification
+        // The new point makes its own first check.
+        QTRY_VERIFY_WITH_TIMEOUT((connections += acceptAll(server)) >= 2, 20000);
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+
+        {
+            EditorSeam editor(naming("renamed", "127.0.0.2", 4242));
+            m_frame->OnEditVigrel();
+        }
+        QCOMPARE(rowText(view(), 1), QString("renamed"));
+        QCOMPARE(pointOf(record(1)).name, std::string("renamed"));
+        QCOMPARE(pointOf(record(1)).host, std::string("127.0.0.2"));
+        QCOMPARE(pointOf(record(1)).port, uint16_t{4242});
+        QCOMPARE(record(1).nKind, int32_t{KIND_PORT});
+        QCOMPARE(rowText(view(), 0), QString("a"));
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+    }
+
+    void editCancelChangesNothing() {
+        QCOMPARE(addPortItem("keep"), 0);
+        VigrelRecord saved;
+        std::memcpy(&saved, &record(0), sizeof saved);
+        const PointSeen before = pointOf(record(0));
+        selectRows(view(), {0});
+        EditorSeam editor(naming("changed", "10.0.0.1", 1), kit::kIdCancel);
+        m_frame->OnEditVigrel();
+        QCOMPARE(editor.calls(), 1);
+        QVERIFY(std::memcmp(&saved, &record(0), sizeof saved) == 0);
+        QCOMPARE(rowText(view(), 0), QString("keep"));
+        QCOMPARE(pointOf(record(0)).identity, before.identity);
+    }
+
+    void withoutSelectionNothingHappens() {
+        QCOMPARE(addPortItem("one"), 0);
+        const PointSeen before = pointOf(record(0));
+        view()->clearSelection();
+        EditorSeam editor;
+        m_frame->OnEditVigrel();
+        m_frame->OnDeleteVigrel();
+        m_frame->OnCheckNow();
+        m_frame->OnViewLog();
+        QCOMPARE(editor.calls(), 0);
+        QCOMPARE(g_ConfigImage.nCount, 1u);
+        QCOMPARE(pointOf(record(0)).identity, before.identity);
+
+        // A row whose item data is no record index below the count is ignored too.
+        view()->topLevelItem(0)->setData(CPellimorView::kColumnName, CPellimorView::kRecordRole, 5);
+        selectRows(view(), {0});
+        m_frame->OnEditVigrel();
+        m_frame->OnDeleteVigrel();
+        QCOMPARE(editor.calls(), 0);
+        QCOMPARE(g_ConfigImage.nCount, 1u);
+        view()->topLevelItem(0)->setData(CPellimorView::kColumnName, CPellimorView::kRecordRole, 0);
+    }
+
+    void severalSelectedActOnTheLowestRow() {
+        for (const char* name : {"r0", "r1", "r2"})
+            QVERIFY(addPortItem(name) >= 0);
+        selectRows(view(), {2, 1});
+        {
+            EditorSeam editor(naming("r1 edited"));
+            m_frame->OnEditVigrel();
+        }
+        QCOMPARE(rowText(view(), 1), QString("r1 edited"));
+        QCOMPARE(rowText(view(), 2), QString("r2"));
+        selectRows(view(), {2, 1});
+        m_frame->OnDeleteVigrel();
+        QCOMPARE(g_ConfigImage.nCount, 2u);
+        QCOMPARE(QString(record(1).szName), QString("r2"));
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+    }
+
+    // Deletes move the records down while the points keep their slots, so after deletes and
+    // new items the slots differ from the record indices; every command still finds its point.
+    void deletesKeepSlotsApartFromRecordIndices() {
+        for (const char* name : {"a", "b", "c", "d"})
+            QVERIFY(addPortItem(name) >= 0);
+        const int32_t slotOfC = record(2).nPointIndex;
+        const int32_t slotOfA = record(0).nPointIndex;
+
+        selectRows(view(), {1}); // b, the middle
+        m_frame->OnDeleteVigrel();
+        QCOMPARE(g_ConfigImage.nCount, 3u);
+        QCOMPARE(QString(record(1).szName), QString("c"));
+        QCOMPARE(record(1).nPointIndex, slotOfC);
+        QCOMPARE(rowData(view(), 0), 0);
+        QCOMPARE(rowData(view(), 2), 2);
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+
+        selectRows(view(), {0}); // a, the first
+        m_frame->OnDeleteVigrel();
+        QVERIFY(!pointOf(KIND_PORT, slotOfA).exists);
+        QVERIFY(addPortItem("e") >= 0);
+        QVERIFY(addPortItem("f") >= 0);
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+        bool differs = false;
+        for (uint32_t i = 0; i < g_ConfigImage.nCount; ++i)
+            differs = differs || record(static_cast<int>(i)).nPointIndex != static_cast<int32_t>(i);
+        QVERIFY(differs);
+
+        m_frame->OnStopServices();
+        for (uint32_t i = 0; i < g_ConfigImage.nCount; ++i)
+            QVERIFY(pointOf(record(static_cast<int>(i))).paused);
+        m_frame->OnStartServices();
+        for (uint32_t i = 0; i < g_ConfigImage.nCount; ++i)
+            QVERIFY(!pointOf(record(static_cast<int>(i))).paused);
+
+        selectRows(view(), {1});
+        {
+            EditorSeam editor(naming("d edited"));
+            m_frame->OnEditVigrel();
+        }
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+        while (g_ConfigImage.nCount) {
+            selectRows(view(), {0});
+            m_frame->OnDeleteVigrel();
+            QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+        }
+        for (int32_t slot = 0; slot < 8; ++slot)
+            QVERIFY(!pointOf(KIND_PORT, slot).exists);
+        QCOMPARE(rowCount(view()), 0);
+    }
+
+    void failedRegistrationIsTold() {
+        {
+            EditorSeam editor([](VigrelRecord& r) {
+                copyField(r.szName, "zero");
+                copyField(r.szHost, "127.0.0.1");
+                r.nInterval = 0;
+            });
+            m_frame->OnNewTelnet();
+        }
+        QCOMPARE(g_ConfigImage.nCount, 1u);
+        QCOMPARE(record(0).nPointIndex, int32_t{ADDPOINT_BAD_INTERVAL});
+        QCOMPARE(rowText(view(), 0), QString("zero"));
+        const QStringList shown = kit::takeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains("\"zero\" is saved but not monitored") &&
+                     shown[0].contains(addPointFailureText(ADDPOINT_BAD_INTERVAL)),
+                 qPrintable(shown[0]));
+
+        // Edit of it tries again: with the interval fixed it is registered, and nothing is told.
+        selectRows(view(), {0});
+        {
+            EditorSeam editor([](VigrelRecord& r) { r.nInterval = 1; });
+            m_frame->OnEditVigrel();
+        }
+        QVERIFY(record(0).nPointIndex >= 0);
+        QCOMPARE(pointOf(record(0)).intervalSeconds, 60u);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+
+        // Edit back to 0: the old point goes, the new one fails and is told.
+        const int32_t oldSlot = record(0).nPointIndex;
+        {
+            EditorSeam editor([](VigrelRecord& r) { r.nInterval = 0; });
+            m_frame->OnEditVigrel();
+        }
+        QCOMPARE(record(0).nPointIndex, int32_t{ADDPOINT_BAD_INTERVAL});
+        QVERIFY(!pointOf(KIND_PORT, oldSlot).exists);
+        QCOMPARE(kit::takeShownMessages().size(), 1);
+
+        m_frame->OnDeleteVigrel();
+        QCOMPARE(g_ConfigImage.nCount, 0u);
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+    }
+
+    void theLimitIs64Items() {
+        // 63 items that hold no point (a kind the engine does not have), then the 64th by New.
+        for (int i = 0; i < MAX_VIGRELS - 1; ++i) {
+            VigrelRecord& r = record(i);
+            r.nKind = 99;
+            r.nPointIndex = -1;
+            copyField(r.szName, QString("item %1").arg(i).toLatin1().constData());
+            view()->appendRow(i);
+        }
+        g_ConfigImage.nCount = MAX_VIGRELS - 1;
+        QCOMPARE(addPortItem("64th"), MAX_VIGRELS - 1);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+
+        for (const NewCommandCase& c : kNewCommands) {
+            EditorSeam editor(naming("65th"));
+            (m_frame->*c.handler)();
+            QCOMPARE(editor.calls(), 0);
+            QCOMPARE(g_ConfigImage.nCount, static_cast<uint32_t>(MAX_VIGRELS));
+            const QStringList shown = kit::takeShownMessages();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].contains("64"), qPrintable(shown[0]));
+        }
+        QCOMPARE(rowCount(view()), MAX_VIGRELS);
+
+        selectRows(view(), {MAX_VIGRELS - 1});
+        m_frame->OnDeleteVigrel();
+        QCOMPARE(addPortItem("again 64th"), MAX_VIGRELS - 1);
+    }
+
+    void stopAndStartReachEveryPoint() {
+        QVERIFY(m_frame->OnUpdateStartServices()); // at start the mark is at Start
+        QVERIFY(!m_frame->OnUpdateStopServices());
+        const std::string url = "http://127.0.0.1:" + std::to_string(m_closed.port()) + "/";
+        QVERIFY(addItem(&CMainFrame::OnNewWebsite, "web", url.c_str()) >= 0);
+        QVERIFY(addItem(&CMainFrame::OnNewFtp, "ftp") >= 0);
+        QVERIFY(addItem(&CMainFrame::OnNewTelnet, "telnet") >= 0);
+        {
+            EditorSeam editor([](VigrelRecord& r) {
+                copyField(r.szName, "unregistered");
+                r.nInterval = 0;
+            });
+            m_frame->OnNewPop3();
+        }
+        kit::takeShownMessages();
+
+        m_frame->OnStopServices();
+        QCOMPARE(kit::takeShownMessages(), QStringList{"Vigrel Services Stoped!"});
+        QVERIFY(m_frame->OnUpdateStopServices());
+        QVERIFY(!m_frame->OnUpdateStartServices());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(pointOf(record(i)).paused);
+
+        m_frame->OnStartServices();
+        QCOMPARE(kit::takeShownMessages(), QStringList{"Vigrel Services Sarted!"});
+        QVERIFY(m_frame->OnUpdateStartServices());
+        QVERIFY(!m_frame->OnUpdateStopServices());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!pointOf(record(i)).paused);
+
+        // Asked again in the state it is in: the message all the same.
+        m_frame->OnStartServices();
+        QCOMPARE(kit::takeShownMessages(), QStringList{"Vigrel Services Sarted!"});
+    }
+
+    void stopWithoutItemsStillTells() {
+        m_frame->OnStopServices();
+        QCOMPARE(kit::takeShownMessages(), QStringList{"Vigrel Services Stoped!"});
+        QVERIFY(m_frame->OnUpdateStopServices());
+    }
+
+    // Items added or edited while monitoring is stopped stay paused until Start.
+    void itemsMadeDuringAStopStayPaused() {
+        Listener server;
+        QCOMPARE(addPortItem("before", server.port()), 0);
+        m_frame->OnStopServices();
+        QCOMPARE(addPortItem("during", server.port()), 1);
+        QVERIFY(pointOf(record(1)).paused);
+        selectRows(view(), {0});
+        {
+            EditorSeam editor;
+            m_frame->OnEditVigrel();
+        }
+        QVERIFY(pointOf(record(0)).paused);
+        kit::takeShownMessages();
+
+        m_frame->OnStartServices();
+        QVERIFY(!pointOf(record(0)).paused);
+        QVERIFY(!pointOf(record(1)).paused);
+        // Resumed, both check: two connections reach the server.
+        int connections = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((connections += acceptAll(server)) >= 2, 20000);
+    }
+
+    void checkNowChecksTheSelectedItem() {
+        Listener first, second;
+        QCOMPARE(addPortItem("first", first.port()), 0);
+        QCOMPARE(addPortItem("second", second.port()), 1);
+        // Each point checks once at its start, then every 10 minutes.
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(view(), 0, CPellimorView::kColumnState), QString("OK"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(view(), 1, CPellimorView::kColumnState), QString("OK"), 20000);
+        QCOMPARE(acceptAll(first), 1);
+        QCOMPARE(acceptAll(second), 1);
+
+        selectRows(view(), {1, 0});
+        m_frame->OnCheckNow();
+        int connections = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((connections += acceptAll(first)) >= 1, 20000);
+        QCOMPARE(connections, 1);
+        QCOMPARE(acceptAll(second), 0);
+    }
+
+    void viewLogOpensTheLogFile() {
+        FakeOpener opener;
+        QCOMPARE(addPortItem("logged"), 0);
+        QCOMPARE(addPortItem("defaulted"), 1);
+        QCOMPARE(addPortItem("missing"), 2);
+        const std::string own = m_cwd.file("own folder/its log.txt");
+        QDir().mkpath(QString::fromStdString(m_cwd.file("own folder")));
+        testsupport::writeFile(own, "line\r\n");
+        copyField(record(0).szLogFile, own.c_str());
+        copyField(record(2).szLogFile, m_cwd.file("nowhere/none.log").c_str());
+
+        selectRows(view(), {0});
+        m_frame->OnViewLog();
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened(), QStringList{QString::fromStdString(own)}, 20000);
+
+        // No path of its own: the file the engine writes under the item's name, in its folder.
+        selectRows(view(), {1});
+        m_frame->OnViewLog();
+        const QString defaulted = QDir::current().absoluteFilePath("defaulted.log");
+        QVERIFY(QFile::exists(defaulted));
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened().size(), 2, 20000);
+        QCOMPARE(opener.opened().at(1), defaulted);
+
+        // A path to no file: nothing opens, nothing is told.
+        selectRows(view(), {2});
+        m_frame->OnViewLog();
+        QVERIFY(kit::takeShownMessages().isEmpty());
+        selectRows(view(), {0});
+        m_frame->OnViewLog();
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened().size(), 3, 20000);
+        QCOMPARE(opener.opened().at(2), QString::fromStdString(own));
+    }
+
+    void helpOpensTheHelpFileBesideTheProgram() {
+        FakeOpener opener;
+        const QString help = QCoreApplication::applicationDirPath() + "/Quorrane.chm";
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        m_frame->OnOpenHelpFile();
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened(), QStringList{help}, 20000);
+        QFile::remove(help);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+    }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"
