@@ -1,0 +1,110 @@
+// app.cpp - start-up and exit of the program.
+#include "console/app.h"
+
+#include "console/config_store.h"
+#include "console/kit/message_box.h"
+#include "console/main_frame.h"
+#include "console/probe_binding.h"
+#include "console/signal_quit.h"
+#include "console/single_instance.h"
+
+#include <cstdio>
+
+namespace pellimor {
+
+namespace {
+
+QString withReason(const char* text, const QString& reason) {
+    const QString t = QString::fromLatin1(text);
+    return reason.isEmpty() ? t : t + QStringLiteral("\n\n") + reason;
+}
+
+} // namespace
+
+CPellimorApp::CPellimorApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QString::fromLatin1(kAppTitle));
+    // The program ends when its frame closes, not when its last visible window goes: the frame is
+    // hidden while it sits in the tray.
+    setQuitOnLastWindowClosed(false);
+}
+
+CPellimorApp::~CPellimorApp() = default;
+
+bool CPellimorApp::InitInstance() {
+    m_signals = std::make_unique<SignalQuit>();
+    connect(m_signals.get(), &SignalQuit::signalled, this, &CPellimorApp::onSignal);
+
+    const QString name = programBaseName();
+    m_instance = std::make_unique<SingleInstance>(name);
+    const bool first = m_instance->acquire();
+    if (!first && !bypassesSingleInstance(arguments())) {
+        SingleInstance::requestRaise(name);
+        return false;
+    }
+    if (first) {
+        connect(m_instance.get(), &SingleInstance::raiseRequested, this, &CPellimorApp::onRaiseRequest);
+        if (!m_instance->listen()) std::fprintf(stderr, "Pellimor: cannot take raise requests\n");
+    }
+
+    if (LoadConfigImage() == -1) {
+        kit::messageBox(nullptr, withReason(kLoadErrorText, QString::fromLocal8Bit(configStoreError().c_str())));
+        return false;
+    }
+    m_loaded = true;
+    if (m_endRequested) return false;
+
+    setOrganizationName(QString::fromLatin1(kProfileKey));
+
+    m_pMainWnd = new CMainFrame();
+    connect(m_pMainWnd, &CMainFrame::closed, this, [] { QCoreApplication::exit(0); });
+    if (!m_pMainWnd->isCreated()) {
+        kit::messageBox(nullptr, withReason(kCreateFailedText, probeBindingError()));
+        return false;
+    }
+    if (m_endRequested) return false;
+    m_pMainWnd->show();
+    return true;
+}
+
+int CPellimorApp::ExitInstance(int exitCode) {
+    if (m_loaded && SaveConfigImage() != 0) {
+        const QString reason = QString::fromLocal8Bit(configStoreError().c_str());
+        std::fprintf(stderr, "Pellimor: %s\n", qPrintable(QString::fromLatin1(kSaveErrorText).arg(reason)));
+        if (!m_endedBySignal) kit::messageBox(nullptr, QString::fromLatin1(kSaveErrorText).arg(reason));
+    }
+    return exitCode;
+}
+
+int CPellimorApp::run() {
+    int code = 0;
+    if (InitInstance() && !m_endRequested) {
+        m_running = true;
+        code = exec();
+    }
+    return ExitInstance(code);
+}
+
+// A signal ends the program as Exit does. One that arrives during start-up (only a message box
+// runs an event loop then) closes that box and ends the program once start-up has come back.
+void CPellimorApp::onSignal(int) {
+    m_endedBySignal = true;
+    m_endRequested = true;
+    if (m_running && m_pMainWnd) {
+        m_pMainWnd->requestExit();
+        return;
+    }
+    kit::closeOpenMessageBoxes();
+}
+
+void CPellimorApp::onRaiseRequest() {
+    if (m_pMainWnd && m_pMainWnd->isCreated()) {
+        m_pMainWnd->raiseRequest();
+        return;
+    }
+    if (QWidget* modal = activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+} // namespace pellimor
