@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 BUILD=${BUILD:-build-fuzz}
 OUT=${FUZZ_OUT:-$BUILD/fuzz-out}
-read -r -a TARGETS <<<"${FUZZ_TARGETS:-base64_decode pack_decode smtp_reply pop3_reply url_split}"
+read -r -a TARGETS <<<"${FUZZ_TARGETS:-base64_decode pack_decode smtp_reply pop3_reply url_split config_load config_roundtrip}"
 
 probe_dir=$(mktemp -d)
 work=$(mktemp -d)

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/config_fuzz_check.h"
 #include "support/files.h"
 
 using namespace pellimor;
@@ -435,6 +436,31 @@ private slots:
         copyField(s.field, text.toLatin1().constData());
         QCOMPARE(QByteArray(s.field), stored);
         QCOMPARE(QByteArray(s.after, 3), QByteArray("XXX"));
+    }
+
+    // Every input kept in the fuzz corpora of the store holds both properties of the fuzz targets.
+    void fuzzCorporaHoldTheProperties_data() {
+        QTest::addColumn<QString>("path");
+        const QString root = qEnvironmentVariable("PELLIMOR_SOURCE_DIR") + "/fuzz/corpus/";
+        for (const char* target : {"config_load", "config_roundtrip"}) {
+            const QDir dir(root + target);
+            const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+            QVERIFY2(!names.isEmpty(), qPrintable("no corpus in " + dir.path()));
+            for (const QString& name : names)
+                QTest::newRow(qPrintable(QString(target) + "/" + name)) << dir.filePath(name);
+        }
+    }
+    void fuzzCorporaHoldTheProperties() {
+        QFETCH(QString, path);
+        const Bytes input = testsupport::readFile(path.toStdString());
+        const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+        const configfuzz::Folder folder;
+        QVERIFY(!folder.path().empty());
+        setConfigFolder(folder.path());
+        const char* failed = configfuzz::loadProperty(folder, data, input.size());
+        QVERIFY2(!failed, failed);
+        failed = configfuzz::roundTripProperty(folder, data, input.size());
+        QVERIFY2(!failed, failed);
     }
 
     void copyFieldTakesNullAsEmpty() {
