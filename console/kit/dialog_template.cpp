@@ -33,6 +33,7 @@ QWidget* makeControl(QWidget* host, const DialogItem& item) {
         auto* e = new QLineEdit(host);
         if (item.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
         if (item.style & kStyleReadOnly) e->setReadOnly(true);
+        if (item.style & kStyleTopText) e->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         e->setMaxLength(32767); // the record field's width is the only bound, applied on store
         return e;
     }

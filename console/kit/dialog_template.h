@@ -35,6 +35,7 @@ enum : uint32_t {
     kStyleReadOnly = 1u << 2,
     kStyleMultiLine = 1u << 3,
     kStyleNoTabStop = 1u << 4,
+    kStyleTopText = 1u << 5,  // single-line edit box taller than a line: its text at the top
 };
 
 constexpr int kStaticId = -1;

@@ -5,23 +5,25 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdint>
 
 namespace pellimor::kit {
 
-namespace {
-
-// The buddy's text as an unsigned decimal number, blanks around it allowed.
-bool parseNumber(const QString& text, int* out) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    bool ok = false;
-    const qlonglong v = t.toLongLong(&ok, 10);
-    if (!ok || v < 0 || t.startsWith('+')) return false;
-    *out = v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
-    return true;
+std::optional<uint32_t> parseUnsignedText(const QString& text) {
+    const auto blank = [](QChar c) { return c == ' ' || c == '\t'; };
+    qsizetype b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    if (b == e) return std::nullopt;
+    uint64_t value = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > UINT32_MAX) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
 }
-
-} // namespace
 
 UpDownCtrl::UpDownCtrl(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
@@ -55,10 +57,11 @@ void UpDownCtrl::setBuddy(QLineEdit* buddy) {
 }
 
 void UpDownCtrl::stepBy(int delta) {
-    int current = m_pos;
-    if (m_buddy) parseNumber(m_buddy->text(), &current);
+    long long current = m_pos;
+    if (m_buddy)
+        if (const std::optional<uint32_t> typed = parseUnsignedText(m_buddy->text())) current = *typed;
     const int lo = std::min(m_lower, m_upper), hi = std::max(m_lower, m_upper);
-    const long long next = std::clamp<long long>(static_cast<long long>(current) + delta, lo, hi);
+    const long long next = std::clamp<long long>(current + delta, lo, hi);
     m_pos = static_cast<int>(next);
     if (m_buddy && m_buddy->isEnabled()) m_buddy->setText(QString::number(m_pos));
 }

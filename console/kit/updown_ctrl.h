@@ -4,10 +4,18 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+
 class QLineEdit;
 class QToolButton;
 
 namespace pellimor::kit {
+
+// The value of a number box's text when it is an unsigned decimal number of 32 bits: digits
+// only, blanks and tabs allowed before and after; nothing for an empty text, a sign, other
+// characters or a value above 4294967295.
+std::optional<uint32_t> parseUnsignedText(const QString& text);
 
 // The buddy stays a plain QLineEdit, so whatever is typed stays as typed: the range binds
 // only the arrows. A step reads the buddy's number (the position when it holds none), moves

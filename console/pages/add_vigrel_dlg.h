@@ -4,12 +4,18 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
+
+class QTabWidget;
 
 namespace pellimor {
 
 struct VigrelRecord;
+class PageBase;
 
 // Works on *g_pEditRecord, which must point to the filled scratch record before DoModal.
+// Construction builds template 145, creates the pages (each reads the record then) and runs
+// each page's initial update once.
 class CAddVigrelDlg : public QDialog {
     Q_OBJECT
 public:
@@ -21,11 +27,30 @@ public:
     int DoModal();
 
     // Test seam for the item commands: edits the scratch record and returns 1 or 2 in place of
-    // the dialog. An empty function switches it off.
+    // the dialog. An empty function switches it off. While it is set, construction builds nothing.
     static void setSeam(std::function<int(VigrelRecord& scratch)> seam);
 
+    // The tab control 1004 and its pages in tab order (the kind page first, when the kind has one).
+    QTabWidget* tabControl() const { return m_tabs; }
+    const std::vector<PageBase*>& pages() const { return m_pages; }
+
+    // The first tab's label for a record: by kind, and for TCP-port items by port; empty for
+    // a kind that has no page.
+    static QString kindTabLabel(const VigrelRecord& record);
+
 protected:
-    void accept() override; // the name rule: "Please input name1!" on an empty szName
+    // The name rule ("Please input name1!" on an empty szName), then the check interval, which
+    // may not be 0 ("Please enter a positive integer."); else closes with IDOK.
+    void accept() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void addPages();
+
+    QTabWidget* m_tabs = nullptr;
+    std::vector<PageBase*> m_pages;
+    bool m_hasKindPage = false;
+    bool m_focusGiven = false;
 };
 
 } // namespace pellimor
