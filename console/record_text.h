@@ -34,10 +34,9 @@ struct TextFieldSpec {
     size_t width;  // bytes, terminator included
 };
 
-#define PELLIMOR_TEXT_FIELD(f)                                                                               \
-    TextFieldSpec {                                                                                          \
-        offsetof(VigrelRecord, f), sizeof(VigrelRecord::f)                                                   \
-    }
+// clang-format off
+#define PELLIMOR_TEXT_FIELD(f) TextFieldSpec{offsetof(VigrelRecord, f), sizeof(VigrelRecord::f)}
+// clang-format on
 constexpr std::array<TextFieldSpec, static_cast<size_t>(TextField::Count)> kTextFields = {
     PELLIMOR_TEXT_FIELD(szName),         PELLIMOR_TEXT_FIELD(szHost),      PELLIMOR_TEXT_FIELD(szUser),
     PELLIMOR_TEXT_FIELD(szPassword),     PELLIMOR_TEXT_FIELD(szFindText),  PELLIMOR_TEXT_FIELD(szSmtpServer),
@@ -77,26 +76,35 @@ inline size_t fieldLength(const char* f, size_t n) {
     return ::strnlen(f, n);
 }
 
-// The field's text, byte for byte as Latin-1, up to its zero or its width.
+// The text of a field of width bytes, byte for byte as Latin-1, up to its zero or its width.
+inline QString fieldText(const char* f, size_t width) {
+    return QString::fromLatin1(f, static_cast<qsizetype>(fieldLength(f, width)));
+}
 template <size_t N> QString fieldText(const char (&f)[N]) {
-    return QString::fromLatin1(f, static_cast<qsizetype>(fieldLength(f, N)));
+    return fieldText(f, N);
 }
 
-// Copies at most N - 1 bytes of the zero-terminated src (null reads as empty) and the terminator.
-template <size_t N> void copyField(char (&f)[N], const char* src) {
-    static_assert(N > 0);
-    const size_t n = src ? fieldLength(src, N - 1) : 0;
+// Copies into a field of width bytes at most width - 1 bytes of the zero-terminated src (null reads
+// as empty), and the terminator.
+inline void copyField(char* f, size_t width, const char* src) {
+    if (width == 0) return;
+    const size_t n = src ? fieldLength(src, width - 1) : 0;
     std::memmove(f, src ? src : "", n);
     f[n] = '\0';
 }
+template <size_t N> void copyField(char (&f)[N], const char* src) {
+    copyField(f, N, src);
+}
 
-// Stores text as Latin-1 (characters outside it become '?'), cut to N - 1 bytes, with the terminator.
+// Stores text into a field of width bytes as Latin-1 (characters outside it become '?'), cut to
+// width - 1 bytes, with the terminator.
+inline void storeFieldText(char* f, size_t width, const QString& text) {
+    if (width == 0) return;
+    const QByteArray bytes = text.left(static_cast<qsizetype>(width - 1)).toLatin1();
+    copyField(f, width, bytes.constData());
+}
 template <size_t N> void storeFieldText(char (&f)[N], const QString& text) {
-    static_assert(N > 0);
-    const QByteArray bytes = text.left(static_cast<qsizetype>(N - 1)).toLatin1();
-    const size_t n = static_cast<size_t>(bytes.size()) < N - 1 ? static_cast<size_t>(bytes.size()) : N - 1;
-    std::memcpy(f, bytes.constData(), n);
-    f[n] = '\0';
+    storeFieldText(f, N, text);
 }
 
 } // namespace pellimor

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,19 @@
 #include "console/record_text.h"
 
 namespace configfuzz {
+
+// The names in a folder but "." and "..", sorted.
+inline std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A folder of its own for default.dat, on a memory file system where there is one.
 class Folder {
@@ -42,16 +56,7 @@ public:
     const std::string& path() const { return m_path; }
     std::string file() const { return m_path + "/" + pellimor::kConfigFileName; }
 
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(m_path.c_str())) {
-            while (const dirent* e = ::readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    names.emplace_back(e->d_name);
-            ::closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> entries() const { return folderEntries(m_path); }
 
 private:
     std::string m_path;

@@ -4,7 +4,6 @@
 
 #include <QtTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "fuzz/config_fuzz_check.h"
 #include "support/files.h"
 #include "tests/console/save_child_image.h"
 
@@ -131,13 +131,9 @@ std::chrono::microseconds killDelay(int k) {
 
 // Whether a save's new file lies in folder.
 bool hasNewFile(const std::string& folder) {
-    bool found = false;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            found = found || std::strncmp(e->d_name, ".default.dat-", 13) == 0;
-        ::closedir(d);
-    }
-    return found;
+    for (const std::string& name : configfuzz::folderEntries(folder))
+        if (name.rfind(".default.dat-", 0) == 0) return true;
+    return false;
 }
 
 off_t fileSize(const std::string& path) {

@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -85,18 +84,6 @@ bool imageIsZero() {
 
 void scribbleImage() {
     std::memset(&g_ConfigImage, 0x5A, sizeof g_ConfigImage);
-}
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 enum class Unopenable { Folder, DanglingLink, LinkToFolder };
@@ -187,7 +174,7 @@ private slots:
         const Bytes file = testsupport::readFile(m_file);
         QCOMPARE(file.size(), kConfigImageSize);
         QVERIFY(file == keystream(kDefaultKey, kConfigImageSize));
-        QCOMPARE(folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
     }
 
     void saveThenLoadIsByteForByte() {
@@ -207,7 +194,7 @@ private slots:
         QVERIFY(imageBytes(g_ConfigImage) == imageBytes(*image));
         QCOMPARE(fieldText(g_ConfigImage.records[0].szName), QString::fromLatin1(name));
         QCOMPARE(fieldText(g_ConfigImage.records[1].szName).size(), 255);
-        QCOMPARE(folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
     }
 
     void refusedFilesAreLeftAsTheyAre_data() {
@@ -233,7 +220,7 @@ private slots:
         QVERIFY(!configStoreError().empty());
         QVERIFY(imageIsZero());
         QVERIFY(testsupport::readFile(m_file) == file);
-        QCOMPARE(folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
     }
 
     void unopenableFileIsRefused_data() {
@@ -248,19 +235,19 @@ private slots:
         if (kind == Unopenable::Folder) QCOMPARE(::mkdir(m_file.c_str(), 0755), 0);
         if (kind == Unopenable::LinkToFolder) QCOMPARE(::mkdir(elsewhere.c_str(), 0755), 0);
         if (kind != Unopenable::Folder) QCOMPARE(::symlink(elsewhere.c_str(), m_file.c_str()), 0);
-        const std::vector<std::string> before = folderEntries(m_dir->path());
+        const std::vector<std::string> before = configfuzz::folderEntries(m_dir->path());
         scribbleImage();
         QCOMPARE(LoadConfigImage(), -1);
         QVERIFY(!configStoreError().empty());
         QVERIFY(configStoreErrno() != 0);
         QVERIFY(imageIsZero());
-        QCOMPARE(folderEntries(m_dir->path()), before);
-        if (kind == Unopenable::Folder) QVERIFY(folderEntries(m_file).empty());
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), before);
+        if (kind == Unopenable::Folder) QVERIFY(configfuzz::folderEntries(m_file).empty());
         if (kind == Unopenable::DanglingLink) QVERIFY(!testsupport::fileExists(elsewhere));
         // Nor does a save write through it.
         QCOMPARE(SaveConfigImage(), -1);
-        QCOMPARE(folderEntries(m_dir->path()), before);
-        QVERIFY(!testsupport::fileExists(elsewhere) || folderEntries(elsewhere).empty());
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), before);
+        QVERIFY(!testsupport::fileExists(elsewhere) || configfuzz::folderEntries(elsewhere).empty());
     }
 
     void longerFileKeepsItsTail() {
@@ -302,7 +289,7 @@ private slots:
         QCOMPARE(::unlink(m_file.c_str()), 0);
         QCOMPARE(SaveConfigImage(), -1);
         QCOMPARE(configStoreErrno(), ENOENT);
-        QVERIFY(folderEntries(m_dir->path()).empty());
+        QVERIFY(configfuzz::folderEntries(m_dir->path()).empty());
     }
 
     void failedWriteLeavesTheOldFile() {
@@ -328,7 +315,7 @@ private slots:
         QVERIFY2(configStoreError().find(std::strerror(EFBIG)) != std::string::npos,
                  configStoreError().c_str());
         QVERIFY(testsupport::readFile(m_file) == oldFile);
-        QCOMPARE(folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
         QCOMPARE(LoadConfigImage(), 0);
         QVERIFY(imageBytes(g_ConfigImage) == imageBytes(*old));
     }
@@ -361,7 +348,8 @@ private slots:
         for (const std::string& n : {stale, live, other})
             testsupport::writeFile(m_dir->file(n), "partial");
         QCOMPARE(LoadConfigImage(), 0);
-        QCOMPARE(folderEntries(m_dir->path()), (std::vector<std::string>{live, other, "default.dat"}));
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()),
+                 (std::vector<std::string>{live, other, "default.dat"}));
     }
 
     void configFilePathIsRecognised_data() {
