@@ -575,9 +575,10 @@ InetHandle* internetConnect(InetHandle* session, const char* host, uint16_t port
     copySession(h.get(), session);
     h->host = host ? host : "";
     h->port = port;
-    h->hasUser = user != nullptr;
-    h->user = user ? user : "";
-    h->password = password ? password : "";
+    // An empty user is no user: no log-in over HTTP, the anonymous log-in over FTP.
+    h->hasUser = user && *user;
+    h->user = h->hasUser ? user : "";
+    h->password = h->hasUser && password ? password : "";
     h->service = service;
     if (service == kInetServiceFtp && !connectFtp(h.get())) return nullptr;
     return adopt(session, h.release());

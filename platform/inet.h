@@ -99,8 +99,9 @@ constexpr size_t kInetBufferBytes = 64 * 1024;
 InetHandle* internetOpen(const char* agent, uint32_t accessType, const char* proxy, const char* proxyBypass,
                          uint32_t flags);
 
-// A connection to host:port (0: the service's default port). user and password may be NULL
-// (HTTP: no log-in; FTP: anonymous). HTTP contacts nobody yet; FTP connects and logs in
+// A connection to host:port (0: the service's default port). user NULL or empty means no user
+// (HTTP: no log-in; FTP: the anonymous log-in), and the password is then not used; with a
+// user, a NULL password is an empty one. HTTP contacts nobody yet; FTP connects and logs in
 // before it returns (kInetLoginFailure when the server refuses the log-in). Returns the
 // handle, or NULL.
 InetHandle* internetConnect(InetHandle* session, const char* host, uint16_t port, const char* user,

@@ -8,6 +8,8 @@
 #define SONDEL_CHECKS_H
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "sondel/points.h"
 
@@ -25,9 +27,16 @@ void NotifyEndFtp(CFtpPoint& point, int32_t slot);
 void NotifyEndWeb(CWebPoint& point, int32_t slot);
 
 // Sends one alert mail from point's mail settings (server, port 25, sender, login) with the
-// From display name senderName. 0 accepted, -1 no dialogue, -2 refused or failed.
+// From display name senderName to every address of the recipients text to (splitRecipients):
+// one RCPT TO each, all of them in the To line. 0 the server took the mail for every address;
+// -1 no dialogue; -2 the mail was refused or failed, or it went out with some address refused,
+// or the text holds no address (no server is asked then). Throws nothing.
 int32_t sendAlertMail(const PointCore& point, const char* senderName, const char* to, const char* subject,
                       const char* body);
+
+// The addresses of a recipients text: the pieces between ';', blanks around each dropped, empty
+// pieces skipped. Throws std::bad_alloc.
+std::vector<std::string> splitRecipients(const char* text);
 
 // Maps an internet-layer (WinINet) error number to a CheckResult; unknown numbers give 1.
 uint8_t MapInternetError(uint32_t error);

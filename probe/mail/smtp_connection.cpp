@@ -110,7 +110,7 @@ bool CSMTPConnection::Disconnect() {
     return ok;
 }
 
-bool CSMTPConnection::Deliver(COutgoingMail& message) {
+bool CSMTPConnection::Deliver(COutgoingMail& message, size_t* refused) {
     // Each step is a send and, where the server answers, the reply it must give.
     auto step = [this](const std::string& text, int expected) {
         if (!sendText(text)) return false;
@@ -121,8 +121,25 @@ bool CSMTPConnection::Deliver(COutgoingMail& message) {
         return true;
     };
     if (!step("MAIL FROM:<" + message.m_From.m_strAddress + ">\r\n", 250)) return false;
-    for (const CMailbox& to : message.m_Recipients)
-        if (!step("RCPT TO:<" + to.m_strAddress + ">\r\n", 250)) return false;
+    size_t accepted = 0, skipped = 0;
+    for (const CMailbox& to : message.m_Recipients) {
+        if (!sendText("RCPT TO:<" + to.m_strAddress + ">\r\n")) return false;
+        if (ExpectReply(250)) {
+            ++accepted;
+            continue;
+        }
+        // Without a count any refusal ends the mail; a reply that never came always does.
+        if (!refused || errno != kMailErrWrongCode) {
+            errno = kMailErrInvalid;
+            return false;
+        }
+        ++skipped;
+    }
+    if (refused) *refused = skipped;
+    if (accepted == 0) {
+        errno = kMailErrInvalid;
+        return false;
+    }
     if (!step("DATA\r\n", 354)) return false;
     if (!step(message.BuildHeader(), 0)) return false;
     const bool multipart = !message.m_Attachments.empty();

@@ -36,9 +36,12 @@ public:
     // Greeting, EHLO and, after its 250, AUTH LOGIN with base64 account and password:
     // kSmtpOpen or a failure code 1..8.
     int ConnectWithLogin(const char* host, int port, const std::string& account, const std::string& password);
-    // MAIL FROM, RCPT TO for each recipient, DATA, header, text, parts, end of data.
-    // true when the server accepted the mail; false leaves the dialogue open for QUIT.
-    bool Deliver(COutgoingMail& message);
+    // MAIL FROM, RCPT TO for each recipient, DATA, header, text, parts, end of data. Without
+    // refused, a refused recipient ends the mail before DATA. With it, a recipient that the
+    // server refuses with a reply of another code is skipped and counted in *refused, and the
+    // mail goes on when at least one was accepted. true when the server accepted the mail;
+    // false leaves the dialogue open for QUIT.
+    bool Deliver(COutgoingMail& message, size_t* refused = nullptr);
     // QUIT when connected (221 awaited), then closes the socket. true only for a 221.
     bool Disconnect();
     std::string GetLastReply() const { return m_strLastReply; }

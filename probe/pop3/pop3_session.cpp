@@ -12,7 +12,7 @@ namespace sondel {
 
 namespace {
 
-// m_strError after a "-ERR" reply, by step.
+// m_strError after a reply that does not begin "+OK", by step.
 constexpr std::array<const char*, static_cast<size_t>(Pop3Step::Count)> kStepErrors = {
     "Server didn't connect",                  // Greeting
     "Bad user name",                          // User
@@ -94,7 +94,9 @@ int CPop3Session::ReadReply(Pop3Step step) {
         m_strError = kSocketError;
         return 0;
     }
-    if (m_strReply.compare(0, 4, "-ERR") == 0) {
+    // Only the positive status indicator passes: "-ERR", and any other text (a greeting of
+    // another protocol, a blank line), fails the step.
+    if (m_strReply.compare(0, 3, "+OK") != 0) {
         m_strError = kStepErrors[static_cast<size_t>(step)];
         return 0;
     }

@@ -38,8 +38,9 @@ public:
     // Connects, reads the greeting, sends USER and PASS: a Pop3LoginCode. Every failure after
     // the socket was created closes it.
     int Login();
-    // One receive (at most the reply time-out): 1 good, 0 failed (receive error, time-out,
-    // closed connection, or a reply beginning "-ERR"); sets m_strError on failure.
+    // One receive (at most the reply time-out): 1 when the reply begins "+OK" (byte for byte),
+    // 0 failed (receive error, time-out, closed connection, or any other reply); sets
+    // m_strError on failure.
     int ReadReply(Pop3Step step);
     // Not logged in: 1, nothing done. Otherwise QUIT, its reply's result, socket closed.
     int Quit();

@@ -118,8 +118,8 @@ const HostileCase kCases[] = {
     {K::Https, "Reset",           M::Reset,       W::AnyBytes, "\x16\x03\x03\x00",  0,  nullptr,  1,  6000},
 
     {K::Pop3,  "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  64, 16000},
-    {K::Pop3,  "Trickle",         M::Trickle,     W::None,     "+OK ready\r\n",     5,  nullptr,  0,  12000},
-    {K::Pop3,  "Flood",           M::Flood,       W::None,     "+OK ",              0,  nullptr,  0,  8000},
+    {K::Pop3,  "Trickle",         M::Trickle,     W::None,     "+OK ready\r\n",     5,  nullptr,  64, 12000},
+    {K::Pop3,  "Flood",           M::Flood,       W::None,     "+OK ",              0,  nullptr,  65, 8000},
     {K::Pop3,  "Reset",           M::Reset,       W::None,     "+OK pop3.exa",      0,  nullptr,  65, 6000},
     {K::Pop3,  "SilentAtPass",    M::Silent,      W::None,     kPop3AtPass,         0,  nullptr,  66, 16000},
 

@@ -84,6 +84,37 @@ TEST_F(FtpCheckTest, LogInsAndFilesGiveTheirResults) {
     }
 }
 
+TEST_F(FtpCheckTest, AnEmptyUserLogsInAnonymouslyAndAnEmptyPasswordStaysEmpty) {
+    const struct {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* userLine; // the USER line the server received
+        uint8_t expected;
+    } cases[] = {
+        {"no user", nullptr, nullptr, "<- USER anonymous", 0},
+        {"empty user", "", "", "<- USER anonymous", 0},
+        {"empty user, a password", "", "ignored", "<- USER anonymous", 0},
+        {"user", testsupport::kFtpUser, testsupport::kFtpPassword, "<- USER probe", 0},
+        {"user, empty password", testsupport::kFtpUser, "", "<- USER probe", 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpSpec s;
+        s.port = s_ftp->port;
+        s.user = c.user;
+        s.password = c.password;
+        s.path = testsupport::kFtpFile;
+        auto p = testsupport::makeFtpPoint(s);
+        const size_t seen = s_ftp->log().size();
+        EXPECT_EQ(testsupport::runCheck(*p), c.expected) << "last error " << p->m_dwLastError;
+        const std::string sent = s_ftp->log().substr(seen);
+        const size_t at = sent.find("<- USER ");
+        ASSERT_NE(at, std::string::npos) << sent;
+        EXPECT_EQ(sent.substr(at, sent.find('\n', at) - at), c.userLine) << sent;
+    }
+}
+
 TEST_F(FtpCheckTest, FileIsRequestedOverAnActiveDataConnection) {
     FtpSpec s;
     s.port = s_ftp->port;

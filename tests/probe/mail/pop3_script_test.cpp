@@ -32,8 +32,17 @@ TEST(Pop3CheckScripted, CodesAndTranscripts) {
         std::string transcript;
     } cases[] = {
         {"all +OK", {greet("+OK hi\r\n"), on("+OK\r\n"), on("+OK\r\n"), on("+OK bye\r\n")}, 0, kLogin + "QUIT\r\n"},
-        {"blank lines are no failure", {greet("\r\n"), on("\r\n"), on("\r\n"), on("\r\n")}, 0, kLogin + "QUIT\r\n"},
-        {"lower-case -err is no failure", {greet("-err hi\r\n"), on("-err\r\n"), on("-err\r\n"), on("-err\r\n")}, 0,
+        {"+OK without text", {greet("+OK\r\n"), on("+OK\r\n"), on("+OK\r\n"), on("+OK\r\n")}, 0, kLogin + "QUIT\r\n"},
+        {"blank greeting", {greet("\r\n")}, 64, ""},
+        {"lower-case +ok greeting", {greet("+ok hi\r\n")}, 64, ""},
+        {"lower-case -err greeting", {greet("-err hi\r\n")}, 64, ""},
+        {"OK without its sign", {greet("OK hi\r\n")}, 64, ""},
+        {"an SMTP server on the port", {greet("220 mx ESMTP\r\n")}, 64, ""},
+        {"a server that answers USER with 500", {greet("+OK\r\n"), on("500 unknown command\r\n")}, 65, "USER ann\r\n"},
+        {"blank line to USER", {greet("+OK\r\n"), on("\r\n")}, 65, "USER ann\r\n"},
+        {"a blank before +OK to PASS", {greet("+OK\r\n"), on("+OK\r\n"), on(" +OK\r\n")}, 66, kLogin},
+        {"text other than +OK to PASS", {greet("+OK\r\n"), on("+OK\r\n"), on("* welcome\r\n")}, 66, kLogin},
+        {"anything to QUIT still passes", {greet("+OK\r\n"), on("+OK\r\n"), on("+OK\r\n"), on("221 bye\r\n")}, 0,
          kLogin + "QUIT\r\n"},
         {"failed QUIT still passes", {greet("+OK\r\n"), on("+OK\r\n"), on("+OK\r\n"), on("-ERR no\r\n")}, 0,
          kLogin + "QUIT\r\n"},
@@ -100,6 +109,19 @@ TEST(Pop3Session, ErrorTextsByStep) {
     EXPECT_EQ(session.ReadReply(sondel::Pop3Step::Quit), 0); // no socket left: fails at once
     EXPECT_EQ(session.m_strError, "Socket Error");
     peer.finish();
+
+    ScriptedPeer other({greet("220 mx ESMTP\r\n")});
+    sondel::CPop3Session smtp("127.0.0.1", other.port(), "ann", "pw");
+    EXPECT_EQ(smtp.Login(), sondel::kPop3GreetingFailed);
+    EXPECT_EQ(smtp.m_strError, "Server didn't connect");
+    EXPECT_EQ(smtp.m_strReply, "220 mx ESMTP\r\n");
+    other.finish();
+
+    ScriptedPeer passOther({greet("+OK\r\n"), on("+OK\r\n"), on("500 no\r\n")});
+    sondel::CPop3Session pass("127.0.0.1", passOther.port(), "ann", "pw");
+    EXPECT_EQ(pass.Login(), sondel::kPop3PassFailed);
+    EXPECT_EQ(pass.m_strError, "Invalid username/password combination");
+    passOther.finish();
 
     ScriptedPeer closing({kCloseAtOnce});
     sondel::CPop3Session closed("127.0.0.1", closing.port(), nullptr, nullptr);

@@ -103,6 +103,56 @@ TEST_F(Smtpd, AlertMailArrivesWithItsHeaderAndBody) {
     }
 }
 
+TEST_F(Smtpd, AlertMailToSeveralRecipientsGoesToEveryAcceptedAddress) {
+    const struct {
+        const char* name;
+        const char* to;
+        int32_t result;
+        const char* envelope; // what the server kept: sender, then the accepted recipients
+        const char* toLine;
+    } cases[] = {
+        {"two", "a@example.org;b@example.org", 0, "probe@example.org\na@example.org\nb@example.org\n",
+         "To: a@example.org <a@example.org>,b@example.org <b@example.org>\r\n"},
+        {"two, the first refused", " refused@example.org ; b@example.org", -2, "probe@example.org\nb@example.org\n",
+         "To: refused@example.org <refused@example.org>,b@example.org <b@example.org>\r\n"},
+        {"three, the middle one refused", "a@example.org; refused.x@example.org;c@example.org;", -2,
+         "probe@example.org\na@example.org\nc@example.org\n",
+         "To: a@example.org <a@example.org>,refused.x@example.org <refused.x@example.org>,"
+         "c@example.org <c@example.org>\r\n"},
+    };
+    int n = s_auth->mailCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sondel::PointArgs a = testsupport::checkArgs("127.0.0.1", 25, 25);
+        a.smtpServer = s_auth->address().c_str();
+        a.sender = "probe@example.org";
+        CSmtpPoint point(a);
+        EXPECT_EQ(sondel::sendAlertMail(point, "smtp vigrel administrator", c.to, "s", "b"), c.result);
+        ++n;
+        EXPECT_EQ(s_auth->envelope(n), c.envelope);
+        const std::string mail = s_auth->content(n);
+        EXPECT_NE(mail.find("\r\n" + std::string(c.toLine)), std::string::npos) << mail;
+    }
+    sondel::PointArgs a = testsupport::checkArgs("127.0.0.1", 25, 25);
+    a.smtpServer = s_auth->address().c_str();
+    a.sender = "probe@example.org";
+    CSmtpPoint point(a);
+    EXPECT_EQ(sondel::sendAlertMail(point, "smtp vigrel administrator", "refused@example.org;refused2@example.org",
+                                    "s", "b"),
+              -2);
+    EXPECT_TRUE(s_auth->envelope(n + 1).empty()) << "no mail when every address is refused";
+}
+
+TEST_F(Smtpd, APop3CheckOfAnSmtpServerFails) {
+    // The server greets with 220 and answers USER and PASS with 500: no reply begins "+OK".
+    sondel::PointArgs a = testsupport::checkArgs(s_plain->address().c_str(), s_plain->port(), 110);
+    a.user = "ann";
+    a.password = "pw";
+    CPop3Point point(a);
+    sondel::CheckPop3(point);
+    EXPECT_EQ(point.m_nResult, 64);
+}
+
 TEST_F(Smtpd, AlertMailWithWrongPasswordHasNoDialogue) {
     sondel::PointArgs a = testsupport::checkArgs("127.0.0.1", 25, 25);
     a.smtpServer = s_auth->address().c_str();
