@@ -41,8 +41,13 @@ WorkerThread::~WorkerThread() {
     if (m_thread.joinable()) m_thread.detach();
 }
 
-WorkerThread* WorkerThread::create(Body body, Reclaim reclaim, void* item, intptr_t param) {
-    auto state = std::make_shared<State>();
+WorkerThread* WorkerThread::create(Body body, Reclaim reclaim, void* item, intptr_t param) noexcept {
+    std::shared_ptr<State> state;
+    try {
+        state = std::make_shared<State>();
+    } catch (...) {
+        return nullptr;
+    }
     state->body = body;
     state->reclaim = reclaim;
     state->item = item;
@@ -65,7 +70,7 @@ WorkerThread* WorkerThread::create(Body body, Reclaim reclaim, void* item, intpt
             state->cv.notify_all();
             if (state->owner.exchange(kEnded) == kAbandoned) state->reclaim(state->item);
         });
-    } catch (const std::system_error&) {
+    } catch (...) { // std::system_error, or std::bad_alloc for the thread's own state
         delete handle;
         return nullptr;
     }

@@ -22,8 +22,8 @@ public:
 
     // Starts body(item, param, *handle) on a new thread, but only once go() is called (the
     // caller first stores the handle where the body will look for it). Returns nullptr when
-    // no thread can be started.
-    static WorkerThread* create(Body body, Reclaim reclaim, void* item, intptr_t param);
+    // no thread can be started or no memory had; throws nothing.
+    static WorkerThread* create(Body body, Reclaim reclaim, void* item, intptr_t param) noexcept;
     void go();
 
     ~WorkerThread();

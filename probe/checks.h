@@ -47,6 +47,12 @@ constexpr const char* kInetAgent = "Halvenor";
 // Closes each open handle, in the order given, and sets it to none.
 void closeInetHandles(std::initializer_list<platform::InetHandle**> handles);
 
+// Releases what a check that ended by an exception left open: the internet handles of FTP and
+// web points, nothing of the others (their checks hold only locals).
+inline void releaseCheck(PointCore&) {}
+void releaseCheck(CFtpPoint& point);
+void releaseCheck(CWebPoint& point);
+
 } // namespace sondel
 
 #endif

@@ -24,8 +24,10 @@
 #include "platform/message_target.h"
 #include "platform/tick_clock.h"
 #include "platform/worker_thread.h"
+#include "probe/action_due.h"
 #include "probe/alert_text.h"
 #include "probe/check_hook.h"
+#include "probe/checks.h"
 #include "probe/log_line.h"
 #include "probe/point_args.h"
 #include "probe/point_ops.h"
@@ -152,7 +154,7 @@ public:
         }
         s.points[slot] = p;
         platform::WorkerThread* t = platform::WorkerThread::create(&workerEntry, &reclaim, p, slot);
-        if (!t) {
+        if (!t) { // no thread was started: the slot is free again and the point is gone
             s.points[slot] = nullptr;
             delete p;
             return ADDPOINT_NO_THREAD;
@@ -242,8 +244,8 @@ private:
     static void ProbeWorker(int32_t slot, platform::WorkerThread& self) {
         Point& p = *state().points[slot];
         p.m_dwThreadId = self.threadId();
-        uint32_t lastMailTick = 0;
-        uint32_t lastRunTick = 0;
+        ActionClock mailClock;
+        ActionClock runClock;
         char line[LOG_LINE_BYTES];
 
         self.sleep(WORKER_START_DELAY_MS);
@@ -262,7 +264,7 @@ private:
             p.m_bState.fetch_or(p.m_checkingBit);
             notify(p, slot, NOTIFY_BEGIN);
 
-            if (!runCheckHook(Traits::row.module, p, slot)) Traits::check(p, slot);
+            runCheck(p, slot);
 
             p.m_stEnd = platform::getLocalTime();
             p.m_bState.fetch_and(static_cast<uint8_t>(~p.m_checkingBit));
@@ -273,19 +275,35 @@ private:
             PointView v = Traits::view(p);
             line[0] = '\0';
             FormatLogLine(line, LOG_CHECK, Traits::row, v, now - startTick, p.m_stEnd);
-            if (v.code != 0) failureActions(p, v, line, now, lastMailTick, lastRunTick);
+            if (v.code != 0) {
+                try {
+                    failureActions(p, v, line, now, mailClock, runClock);
+                } catch (...) {
+                    // The line keeps the parts appended so far; the worker goes on.
+                }
+            }
             WriteLogLine(line, p.m_hLogFile, state().logLock);
 
             if (!waitForNextCheck(p, self, startTick)) return;
         }
     }
 
-    // The mail action, then the launch action, each when its interval has passed (unsigned
-    // 32-bit tick arithmetic: the sum may wrap before the tick count does).
-    static void failureActions(Point& p, const PointView& v, char* line, uint32_t now, uint32_t& lastMailTick,
-                               uint32_t& lastRunTick) {
-        uint32_t mailDue = lastMailTick + static_cast<uint32_t>(p.m_nMailInterval) * 1000u;
-        if (!p.m_strMailTo.empty() && mailDue <= now) {
+    // The module's check, or the test's hook in its place. An exception out of it ends the
+    // check as a failed connect; what the check left open is released.
+    static void runCheck(Point& p, int32_t slot) {
+        try {
+            if (!runCheckHook(Traits::row.module, p, slot)) Traits::check(p, slot);
+        } catch (...) {
+            p.m_nResult.store(Traits::row.connectFailCode);
+            releaseCheck(p);
+        }
+    }
+
+    // The mail action, then the launch action, each when due (actionDue: at once after the
+    // worker starts, then when its interval has passed since its last run).
+    static void failureActions(Point& p, const PointView& v, char* line, uint32_t now, ActionClock& mailClock,
+                               ActionClock& runClock) {
+        if (!p.m_strMailTo.empty() && actionDue(mailClock, now, p.m_nMailInterval)) {
             char subject[ALERT_SUBJECT_BYTES];
             char body[ALERT_BODY_BYTES];
             formatAlertSubject(subject, p.m_pszName, p.m_stEnd);
@@ -293,13 +311,12 @@ private:
             int32_t r = p.SendMailTo(p.m_strMailTo.c_str(), subject, body);
             now = platform::tickCount();
             FormatLogLine(line, r == 0 ? LOG_MAIL_OK : LOG_MAIL_ERROR, Traits::row, v, 0, p.m_stEnd);
-            lastMailTick = now;
+            mailClock = {true, now};
         }
-        uint32_t runDue = lastRunTick + static_cast<uint32_t>(p.m_nRunInterval) * 1000u;
-        if (runDue <= now) {
+        if (actionDue(runClock, now, runInterval(p))) {
             int32_t r = p.CallExec();
             FormatLogLine(line, r > 32 ? LOG_EXEC_OK : LOG_EXEC_ERROR, Traits::row, v, 0, p.m_stEnd);
-            lastRunTick = now;
+            runClock = {true, now};
         }
     }
 

@@ -27,6 +27,8 @@ struct ModuleRow {
     const char* senderName;  // display name of the alert's From mailbox
     uint8_t checkingBit;     // m_bState bit of m_bChecking
     uint8_t checkNowBit;     // m_bState bit of m_bCheckNow
+    uint8_t connectFailCode; // the result of a check that ended by an exception: the module's
+                             // code for a failed connect
 };
 
 // The five rows, indexed by Module.
@@ -42,6 +44,7 @@ inline constexpr std::array<ModuleRow, static_cast<size_t>(Module::Count)> kModu
     /* senderName   */ "Web vigrel administrator",
     /* checkingBit  */ 1u << 2,
     /* checkNowBit  */ 1u << 3,
+    /* connectFail  */ 20,
     },
     {
     /* module       */ Module::Ftp,
@@ -54,6 +57,7 @@ inline constexpr std::array<ModuleRow, static_cast<size_t>(Module::Count)> kModu
     /* senderName   */ "Ftp vigrel administrator",
     /* checkingBit  */ 1u << 0,
     /* checkNowBit  */ 1u << 1,
+    /* connectFail  */ 20,
     },
     {
     /* module       */ Module::Pop3,
@@ -66,6 +70,7 @@ inline constexpr std::array<ModuleRow, static_cast<size_t>(Module::Count)> kModu
     /* senderName   */ "pop3 vigrel administrator",
     /* checkingBit  */ 1u << 0,
     /* checkNowBit  */ 1u << 1,
+    /* connectFail  */ 63,
     },
     {
     /* module       */ Module::Smtp,
@@ -78,6 +83,7 @@ inline constexpr std::array<ModuleRow, static_cast<size_t>(Module::Count)> kModu
     /* senderName   */ "smtp vigrel administrator",
     /* checkingBit  */ 1u << 0,
     /* checkNowBit  */ 1u << 1,
+    /* connectFail  */ 52,
     },
     {
     /* module       */ Module::Port,
@@ -90,6 +96,7 @@ inline constexpr std::array<ModuleRow, static_cast<size_t>(Module::Count)> kModu
     /* senderName   */ "vigrel administrator",
     /* checkingBit  */ 1u << 0,
     /* checkNowBit  */ 1u << 1,
+    /* connectFail  */ 31,
     },
 }};
 

@@ -196,6 +196,11 @@ int32_t setExecInfo(PointCore& p, const char* target, const char* params, int32_
     return 0;
 }
 
+int32_t runInterval(PointCore& p) {
+    std::lock_guard<std::mutex> g(p.m_execLock);
+    return p.m_nRunInterval;
+}
+
 std::string substituteResult(const char* params, unsigned code) {
     static const char kMarker[] = "ERRO;";
     std::string out(params ? params : "");
@@ -211,7 +216,7 @@ int32_t callExec(PointCore& p) {
         if (!p.m_pszRunParams) return platform::shellOpen(p.m_pszRunTarget, nullptr, p.m_nShowCmd);
         std::string params = substituteResult(p.m_pszRunParams, p.m_nResult.load());
         return platform::shellOpen(p.m_pszRunTarget, params.c_str(), p.m_nShowCmd);
-    } catch (const std::exception&) {
+    } catch (...) {
         return platform::kShellOutOfMemory; // never launch with a half-built text
     }
 }

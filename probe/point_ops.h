@@ -13,6 +13,8 @@ int32_t stopService(PointCore& p);   // sets m_bPaused; 0
 int32_t queryService(const PointCore& p); // 1 when paused, else 0
 int32_t queryImmediate(PointCore& p); // sets m_bCheckNow; 0
 int32_t setExecInfo(PointCore& p, const char* target, const char* params, int32_t showCmd, int32_t runSeconds);
+// m_nRunInterval, read under the lock that setExecInfo writes it under.
+int32_t runInterval(PointCore& p);
 
 // Launches the failure program: -1 when none is set, else the launcher's result (above 32
 // is success). The first "ERRO;" of the parameters is replaced by the result code.

@@ -20,6 +20,8 @@ void failStep(CFtpPoint& point, int32_t slot) {
 
 } // namespace
 
+void releaseCheck(CFtpPoint& point) { closeAll(point); }
+
 void CheckFtp(CFtpPoint& point, int32_t slot) {
     point.m_hSession = platform::internetOpen(kInetAgent, platform::kInetOpenTypePreconfig, "", "", 0);
     if (!point.m_hSession) return failStep(point, slot);

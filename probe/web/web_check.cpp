@@ -80,6 +80,8 @@ void searchBody(CWebPoint& point, bool haveLength, uint32_t length) {
 
 } // namespace
 
+void releaseCheck(CWebPoint& point) { closeAll(point); }
+
 void CheckHttp(CWebPoint& point, int32_t slot) {
     point.m_hSession = platform::internetOpen(kInetAgent, platform::kInetOpenTypePreconfig, point.m_pszProxy,
                                               point.m_pszProxyBypass, 0);

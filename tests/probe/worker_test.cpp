@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/tick_clock.h"
+#include "probe/action_due.h"
 #include "probe/check_hook.h"
 #include "support/probe_items.h"
 #include "support/recording_target.h"
@@ -196,34 +199,167 @@ TEST_F(WorkerTest, AMissingProgramIsAFailedLaunchEveryTime) {
     for (const std::string& l : logLines(m_item.logFile)) EXPECT_TRUE(endsWith(l, "; 30; ; EXECUTE ERROR;")) << l;
 }
 
-TEST_F(WorkerTest, LaunchDueLogicAcrossTheTickWrap) {
+TEST(ActionDue, TheTickDifferenceDecidesOnBothSidesOfTheWrap) {
+    constexpr uint32_t kWrap = 0; // 2^32 modulo 2^32
+    const struct {
+        const char* what;
+        bool ran;
+        uint32_t last, now;
+        int32_t seconds;
+        bool due;
+    } cases[] = {
+        {"first run, just booted", false, 0, 5, 3600, true},
+        {"first run, just before the wrap", false, 0, kWrap - 10, 3600, true},
+        {"first run, just after the wrap", false, 0, 10, 3600, true},
+        {"before the wrap, not yet", true, kWrap - 3000, kWrap - 1001, 2, false},
+        {"before the wrap, due", true, kWrap - 3000, kWrap - 1000, 2, true},
+        {"across the wrap, not yet", true, kWrap - 1000, 999, 2, false},
+        {"across the wrap, due", true, kWrap - 1000, 1000, 2, true},
+        {"last plus interval wraps, the count not yet", true, kWrap - 500, kWrap - 100, 1, false},
+        {"the count wraps, last plus interval not", true, kWrap - 5000, 100, 2, true},
+        {"after the wrap", true, 500, 2499, 2, false},
+        {"after the wrap, due", true, 500, 2500, 2, true},
+        {"interval 0", true, 7, 7, 0, true},
+        {"negative interval counts as 0", true, 7, 7, -5, true},
+        {"longest interval, not yet", true, 0, 4294966999u, 4294967, false},
+        {"longest interval, due", true, 0, 4294967000u, 4294967, true},
+        {"beyond the longest tick difference", true, 1, 0, 5000000, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sondel::actionDue({c.ran, c.last}, c.now, c.seconds), c.due) << c.what;
+}
+
+TEST_F(WorkerTest, FailureActionsAreDueByTheTickDifferenceAcrossTheWrap) {
+    // Checks every 2 s (the first 1 s after the start), actions at most every 3 s: the first
+    // failure acts, the second is 2 s later and does not, the third is 4 s later and does.
     struct Case {
         const char* what;
-        uint32_t ticksBeforeWrap; // the clock starts this far before 2^32
-        int32_t checkSeconds, runSeconds;
-        std::vector<bool> launched; // per check line
+        uint32_t tickAtStart;
     };
     const Case cases[] = {
-        // last + interval wraps first: the sum is small, so the next failure launches early.
-        {"sum wraps", 2500, 1, 2, {true, true, false}},
-        // the tick count wraps while the sum did not: nothing is due until it climbs past it.
-        {"tick wraps", 4500, 2, 3, {true, false, false}},
+        {"just booted: the first action is due at once", 100},
+        {"last plus interval wraps while the count has not", 0u - 3500},
+        {"the count wraps while last plus interval has not", 0u - 4500},
     };
+    const std::vector<bool> acted = {true, false, true};
     for (const Case& c : cases) {
         TempDir dir;
         Item it = m_item;
         it.logFile = dir.file("wrap.log");
-        it.checkSeconds = c.checkSeconds;
-        it.runSeconds = c.runSeconds;
+        it.checkSeconds = 2;
+        it.mailTo = "ops@example.invalid"; // no mail server: each delivery fails at once
+        it.mailSeconds = 3;
+        it.runSeconds = 3;
         it.runTarget = "/bin/true";
         m_script.result = 31;
-        platform::setTickStart(0u - c.ticksBeforeWrap);
+        platform::setTickStart(c.tickAtStart);
         int32_t slot = it.addPort();
-        ASSERT_TRUE(eventually([&] { return logLines(it.logFile).size() >= c.launched.size(); },
-                               seconds(3 * c.launched.size() + 3)));
+        ASSERT_TRUE(eventually([&] { return logLines(it.logFile).size() >= acted.size(); }, seconds(12)));
         Query_AllInterface()->RemovePoint(slot);
         auto lines = logLines(it.logFile);
-        for (size_t i = 0; i < c.launched.size(); ++i)
-            EXPECT_EQ(endsWith(lines[i], "EXECUTE OK;"), c.launched[i]) << c.what << " line " << i << ": " << lines[i];
+        for (size_t i = 0; i < acted.size(); ++i) {
+            const char* tail = acted[i] ? "; 31; ; MAIL SEND ERROR; EXECUTE OK;" : "; 31; ;";
+            EXPECT_TRUE(endsWith(lines[i], tail)) << c.what << ", line " << i << ": " << lines[i];
+        }
     }
+}
+
+namespace {
+
+// A check that throws on its first run (what it throws is its context), and passes after.
+struct Thrower {
+    std::atomic<int> runs{0};
+    int kind = 0; // 0 std::bad_alloc, 1 std::runtime_error, 2 an int
+
+    static void hook(sondel::PointCore& p, int32_t, void* ctx) {
+        auto* t = static_cast<Thrower*>(ctx);
+        if (t->runs++ == 0) {
+            if (t->kind == 0) throw std::bad_alloc();
+            if (t->kind == 1) throw std::runtime_error("check broke");
+            throw 7;
+        }
+        p.m_nResult.store(0);
+    }
+};
+
+} // namespace
+
+TEST(WorkerExceptions, AThrowingCheckEndsAsAFailedConnectAndTheWorkerGoesOn) {
+    RecordingTarget target;
+    const struct {
+        sondel::Module module;
+        int code; // the module's code for a failed connect
+        int32_t (*add)(const Item&);
+        int32_t (*remove)(int32_t);
+        int32_t (*setNotify)(void*, uint32_t);
+        int32_t (*init)();
+    } modules[] = {
+        {sondel::Module::Web, 20, [](const Item& i) { return i.addWeb(); }, Query_Interface()->RemovePoint,
+         Query_Interface()->SetNotify, Query_Interface()->Init},
+        {sondel::Module::Ftp, 20, [](const Item& i) { return i.addFtp(); }, Query_FtpInterface()->RemovePoint,
+         Query_FtpInterface()->SetNotify, Query_FtpInterface()->Init},
+        {sondel::Module::Pop3, 63, [](const Item& i) { return i.addPop3(); }, Query_Pop3Interface()->RemovePoint,
+         Query_Pop3Interface()->SetNotify, Query_Pop3Interface()->Init},
+        {sondel::Module::Smtp, 52, [](const Item& i) { return i.addSmtp(); }, Query_SmtpInterface()->RemovePoint,
+         Query_SmtpInterface()->SetNotify, Query_SmtpInterface()->Init},
+        {sondel::Module::Port, 31, [](const Item& i) { return i.addPort(); }, Query_AllInterface()->RemovePoint,
+         Query_AllInterface()->SetNotify, Query_AllInterface()->Init},
+    };
+    constexpr size_t kModules = sizeof modules / sizeof modules[0];
+    // The five modules side by side, once for each kind of exception.
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE("exception kind " + std::to_string(kind));
+        Thrower throwers[kModules];
+        TempDir dir;
+        Item items[kModules];
+        int32_t slots[kModules];
+        target.clear();
+        for (size_t i = 0; i < kModules; ++i) {
+            const auto& m = modules[i];
+            throwers[i].kind = kind;
+            items[i].logFile = dir.file("throw" + std::to_string(i) + ".log");
+            ASSERT_EQ(m.init(), 0);
+            m.setNotify(&target, 1400 + static_cast<uint32_t>(i));
+            sondel::setCheckHook(m.module, &Thrower::hook, &throwers[i]);
+            slots[i] = m.add(items[i]);
+            ASSERT_GE(slots[i], 0);
+        }
+        for (size_t i = 0; i < kModules; ++i) {
+            const auto& m = modules[i];
+            SCOPED_TRACE("module " + std::to_string(i));
+            EXPECT_TRUE(eventually([&] { return logLines(items[i].logFile).size() >= 2; }, seconds(6)))
+                << "the worker went on after the exception";
+            m.remove(slots[i]);
+            sondel::setCheckHook(m.module, nullptr, nullptr);
+            m.setNotify(nullptr, 0);
+            auto lines = logLines(items[i].logFile);
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_TRUE(endsWith(lines[0], "; " + std::to_string(m.code) + "; ; EXECUTE ERROR;")) << lines[0];
+            EXPECT_TRUE(endsWith(lines[1], "; 0; STATE OK;")) << lines[1];
+            std::vector<uintptr_t> seen;
+            for (const Posted& post : target.posts())
+                if (post.msg == 1400 + i && post.lParam == slots[i]) seen.push_back(post.wParam);
+            ASSERT_GE(seen.size(), 4u);
+            EXPECT_EQ(seen[0], static_cast<uintptr_t>(NOTIFY_BEGIN));
+            EXPECT_EQ(seen[1], static_cast<uintptr_t>(NOTIFY_END)) << "the failed check still ends";
+            EXPECT_EQ(seen[2], static_cast<uintptr_t>(NOTIFY_BEGIN));
+        }
+    }
+}
+
+TEST_F(WorkerTest, SetExecInfoWhileTheWorkerLaunchesTakesEffectAtTheNextLaunch) {
+    m_script.result = 31;
+    m_item.runTarget = "/bin/true";
+    m_item.runSeconds = 0;
+    int32_t slot = m_item.addPort();
+    ASSERT_GE(slot, 0);
+    CAllPoint* p = point(slot);
+    std::string flag = m_dir.file("launched");
+    // The worker reads the run interval and launches while these calls change both.
+    for (int i = 0; i < 300; ++i) {
+        p->SetExecInfo(i % 2 ? "/bin/false" : "/bin/true", nullptr, 0, i % 3);
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_EQ(p->SetExecInfo("/usr/bin/touch", flag.c_str(), 0, 0), 0);
+    EXPECT_TRUE(eventually([&] { return fileExists(flag); }, seconds(4)));
 }

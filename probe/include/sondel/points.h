@@ -57,7 +57,7 @@ struct PointCore {
     // Bits of m_bState that hold m_bChecking and m_bCheckNow; they differ by class.
     const uint8_t m_checkingBit;
     const uint8_t m_checkNowBit;
-    std::mutex m_execLock; // SetExecInfo and a launch exclude each other
+    std::mutex m_execLock; // guards the fields SetExecInfo writes; a launch and the worker read them under it
 
     bool isChecking() const { return (m_bState.load() & m_checkingBit) != 0; }
     bool isCheckNowPending() const { return (m_bState.load() & m_checkNowBit) != 0; }
