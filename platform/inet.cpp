@@ -475,13 +475,55 @@ std::string noProxyList(const std::string& bypass) {
     return out;
 }
 
+// A trace line with its secret masked: the argument of an FTP PASS and the credentials of an
+// Authorization or Proxy-Authorization header (its scheme stays).
+std::string maskTraceLine(const std::string& line) {
+    static const char kMask[] = "****";
+    if (line.size() >= 5 && equalsIgnoreCase(line.c_str(), "PASS ", 5)) return line.substr(0, 5) + kMask;
+    for (const char* name : {"Authorization:", "Proxy-Authorization:"}) {
+        const size_t n = std::strlen(name);
+        if (line.size() < n || !equalsIgnoreCase(line.c_str(), name, n)) continue;
+        size_t scheme = line.find_first_not_of(' ', n);
+        if (scheme == std::string::npos) return line;
+        size_t end = line.find(' ', scheme);
+        return (end == std::string::npos ? line : line.substr(0, end + 1)) + kMask;
+    }
+    return line;
+}
+
+// The trace of SONDEL_INET_TRACE on stderr: libcurl's own remarks ("* "), the header and
+// command lines received ("< ") and sent ("> "), with secrets masked. Bodies and TLS records
+// are left out.
+int onTrace(CURL*, curl_infotype type, char* data, size_t size, void*) {
+    const char* prefix = type == CURLINFO_TEXT         ? "* "
+                         : type == CURLINFO_HEADER_IN  ? "< "
+                         : type == CURLINFO_HEADER_OUT ? "> "
+                                                       : nullptr;
+    if (!prefix) return 0;
+    std::string out;
+    size_t start = 0;
+    while (start < size) {
+        const char* nl = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
+        size_t end = nl ? static_cast<size_t>(nl - data) : size;
+        size_t len = end - start;
+        if (len && data[start + len - 1] == '\r') --len;
+        if (len) out += prefix + maskTraceLine(std::string(data + start, len)) + "\n";
+        start = end + 1;
+    }
+    (void)std::fwrite(out.data(), 1, out.size(), stderr);
+    return 0;
+}
+
 // The options that every transfer of handle h takes: agent, proxy, log-in, time-outs.
 void configureCommon(Transfer& t, const InetHandle* h) {
     CURL* e = t.easy();
     t.installCallbacks();
     Settings& s = settings();
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    if (std::getenv("SONDEL_INET_TRACE")) curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    if (std::getenv("SONDEL_INET_TRACE")) {
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &onTrace);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    }
     curl_easy_setopt(e, CURLOPT_USERAGENT, h->agent.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectMs.load()));
     if (h->access == kInetOpenTypeDirect) {

@@ -150,7 +150,9 @@ uint32_t lastInetError();
 // When it was never set, the environment variable SONDEL_CA_FILE is used if present.
 void setInetCaFile(const char* path);
 
-// Setting the environment variable SONDEL_INET_TRACE makes libcurl trace every transfer to stderr.
+// Setting the environment variable SONDEL_INET_TRACE traces every transfer to stderr: libcurl's
+// remarks and the header and command lines both ways, with FTP passwords and the credentials of
+// authorization headers masked ("****"); no bodies.
 
 // Test seam: the connect time-out, the receive time-out (silence of the server) and the limit
 // of one whole transfer, in milliseconds; 0 restores the defaults of 60 s, 30 s and 300 s.

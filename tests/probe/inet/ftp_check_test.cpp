@@ -12,6 +12,7 @@
 #include "probe/inet/inet_points.h"
 #include "probe/inet/scripted_http_peer.h"
 #include "support/net_util.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -113,6 +114,27 @@ TEST_F(FtpCheckTest, AnEmptyUserLogsInAnonymouslyAndAnEmptyPasswordStaysEmpty) {
         ASSERT_NE(at, std::string::npos) << sent;
         EXPECT_EQ(sent.substr(at, sent.find('\n', at) - at), c.userLine) << sent;
     }
+}
+
+TEST_F(FtpCheckTest, TheTraceShowsTheDialogueButNoPassword) {
+    testsupport::TempDir dir;
+    FtpSpec s;
+    s.port = s_ftp->port;
+    s.user = testsupport::kFtpUser;
+    s.password = testsupport::kFtpPassword;
+    s.path = testsupport::kFtpFile;
+    auto p = testsupport::makeFtpPoint(s);
+    std::string trace;
+    {
+        testsupport::ScopedEnv on("SONDEL_INET_TRACE", "1");
+        testsupport::StderrCapture capture(dir);
+        EXPECT_EQ(testsupport::runCheck(*p), 0);
+        trace = capture.text();
+    }
+    EXPECT_NE(trace.find("> USER probe\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("> PASS ****\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("> RETR status.txt\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(testsupport::kFtpPassword), std::string::npos) << trace;
 }
 
 TEST_F(FtpCheckTest, FileIsRequestedOverAnActiveDataConnection) {

@@ -9,6 +9,7 @@
 #include "fixtures/nginx_fixture.h"
 #include "probe/inet/inet_points.h"
 #include "support/net_util.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -207,6 +208,34 @@ TEST_F(WebCheckTest, ManyThreadsCheckAtOnce) {
     }
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(passed.load(), kThreads * kChecksEach);
+}
+
+TEST_F(WebCheckTest, TheTraceShowsTheDialogueButNoCredentials) {
+    testsupport::TempDir dir;
+    for (bool https : {false, true}) {
+        SCOPED_TRACE(https ? "https" : "http");
+        WebSpec s;
+        s.port = https ? s_nginx->https : s_nginx->http;
+        s.https = https;
+        s.path = "/auth/";
+        s.findText = "Members only";
+        s.user = "tester";
+        s.password = "secret";
+        auto p = testsupport::makeWebPoint(s);
+        std::string trace;
+        {
+            testsupport::ScopedEnv on("SONDEL_INET_TRACE", "1");
+            testsupport::StderrCapture capture(dir);
+            EXPECT_EQ(testsupport::runCheck(*p), kPassed);
+            trace = capture.text();
+        }
+        EXPECT_NE(trace.find("> GET /auth/ HTTP/1.1"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("> Authorization: Basic ****"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("< HTTP/1.1 200"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("dGVzdGVyOnNlY3JldA"), std::string::npos) << "base64 of tester:secret: " << trace;
+        EXPECT_EQ(trace.find("secret"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("Members only"), std::string::npos) << "no body in the trace: " << trace;
+    }
 }
 
 } // namespace
