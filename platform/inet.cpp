@@ -1,5 +1,6 @@
 // inet.cpp - the internet layer over libcurl's multi interface: handles, pulled reads, error numbers.
 #include "platform/inet.h"
+#include "platform/trust_store.h"
 #include "platform/url_split.h"
 
 #include <curl/curl.h>
@@ -27,7 +28,6 @@ constexpr uint32_t kDefaultIdleMs = 30000;
 // Longest one transfer may take from its start, however steadily bytes trickle in.
 constexpr uint32_t kDefaultTransferMs = 300000;
 constexpr long kMaxRedirects = 20;
-constexpr long kCaCacheSeconds = 24 * 60 * 60;
 constexpr size_t kHeaderStoreBytes = 64 * 1024;
 constexpr int kPollSliceMs = 200;
 
@@ -69,8 +69,8 @@ std::string caFile() {
     return env ? env : "";
 }
 
-// One multi handle per thread for HTTP transfers: it keeps the loaded CA store (and the
-// name cache) from one check to the next. Its connections are never kept (FORBID_REUSE).
+// One multi handle per thread for HTTP transfers: it keeps the name cache from one check to
+// the next. Its connections are never kept (FORBID_REUSE).
 struct ThreadMulti {
     CURLM* multi = nullptr;
     ~ThreadMulti() {
@@ -194,6 +194,14 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     bool valid() const { return m_easy && m_buffer && m_multi; }
+
+    // Every TLS context of this transfer takes the process's shared store of caFile ("" for
+    // the default bundle) instead of loading one of its own.
+    void shareTrustStore(const std::string& caFile) {
+        m_trustSource = caFile;
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this);
+    }
     CURL* easy() const { return m_easy; }
 
     // Installs the callbacks that every transfer uses.
@@ -376,6 +384,11 @@ private:
         return n;
     }
 
+    static CURLcode onSslContext(CURL*, void* sslContext, void* self) {
+        const Transfer* t = static_cast<const Transfer*>(self);
+        return installTrustStore(sslContext, t->m_trustSource) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    }
+
     static int onPrereq(void* self, char*, char*, int, int) {
         Transfer* t = static_cast<Transfer*>(self);
         t->m_connected = true;
@@ -400,6 +413,7 @@ private:
     Clock::time_point m_startedAt{};
     std::vector<std::string> m_headers;
     size_t m_headerBytes = 0;
+    std::string m_trustSource;
 };
 
 // An FTP connection's own multi handle: its cleanup ends the control connection.
@@ -671,15 +685,23 @@ bool httpSendRequest(InetHandle* request, const char* headers, uint32_t headersL
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    // Full verification (chain, host name, dates), a full handshake every time.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    std::string ca = caFile();
-    if (!ca.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
-    // The bundle file alone: with a CA directory as well, libcurl keeps no loaded store.
+    curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    // The bundle file alone, never a CA directory. libcurl's own cache of a loaded store is
+    // off: it would keep an older store after the CA setting or the file changed.
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
 #if LIBCURL_VERSION_NUM >= 0x075700
-    curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+    curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 #endif
+    std::string ca = caFile();
+    if (canShareTrustStore()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, nullptr); // libcurl loads nothing; the shared store is handed over
+        t.shareTrustStore(ca);
+    } else if (!ca.empty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+    }
     uint32_t error = t.begin();
     if (error) {
         t.detach();

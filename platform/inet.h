@@ -8,9 +8,10 @@
 // many threads use the layer at once, each with its own handles, and nothing is shared
 // between them but the global settings below.
 //
-// HTTP requests run on a multi handle kept per thread, which keeps the loaded CA store
-// between checks; their connections are never kept after a transfer, so no socket
-// survives a request's close. An FTP connection owns its multi handle and its control
+// HTTP requests run on a multi handle kept per thread; their connections are never kept
+// after a transfer, so no socket survives a request's close. Their TLS contexts share one CA
+// store per process (platform/trust_store.h) where libcurl's TLS library is the OpenSSL this
+// layer links; elsewhere libcurl loads the CA file for each connection. An FTP connection owns its multi handle and its control
 // connection, which the file open reuses and the connection's close ends (QUIT).
 //
 // The body is pulled: internetReadFile drives the transfer until the caller's buffer is
@@ -147,7 +148,8 @@ bool internetCloseHandle(InetHandle* handle);
 uint32_t lastInetError();
 
 // The CA file that HTTPS trusts instead of the system's store; NULL or "" for the system's.
-// When it was never set, the environment variable SONDEL_CA_FILE is used if present.
+// When it was never set, the environment variable SONDEL_CA_FILE is used if present. A new
+// setting, or a change of the file, takes effect at the next connection.
 void setInetCaFile(const char* path);
 
 // Setting the environment variable SONDEL_INET_TRACE traces every transfer to stderr: libcurl's

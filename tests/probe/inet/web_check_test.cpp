@@ -10,6 +10,7 @@
 #include "probe/inet/inet_points.h"
 #include "support/net_util.h"
 #include "support/stderr_capture.h"
+#include "platform/trust_store.h"
 
 namespace {
 
@@ -236,6 +237,65 @@ TEST_F(WebCheckTest, TheTraceShowsTheDialogueButNoCredentials) {
         EXPECT_EQ(trace.find("secret"), std::string::npos) << trace;
         EXPECT_EQ(trace.find("Members only"), std::string::npos) << "no body in the trace: " << trace;
     }
+}
+
+TEST_F(WebCheckTest, ANewCaSettingOrAChangedCaFileTakesEffectAtTheNextCheck) {
+    testsupport::TempDir dir;
+    const std::string testCa = s_nginx->caFile();
+    const std::string otherCa = s_nginx->caFile().substr(0, testCa.size() - 6) + "selfsigned.pem";
+    const std::string changing = dir.file("trust.pem");
+    auto check = [&](uint16_t port) {
+        WebSpec s;
+        s.port = port;
+        s.https = true;
+        return testsupport::runCheck(*testsupport::makeWebPoint(s));
+    };
+    const struct {
+        const char* what;
+        std::string setting;
+        const char* content; // written to the changing file first; NULL: left alone
+        uint8_t good, selfSigned;
+    } steps[] = {
+        {"the test CA", testCa, nullptr, kPassed, kUntrustedIssuer},
+        {"another CA", otherCa, nullptr, kUntrustedIssuer, kPassed},
+        {"back to the test CA", testCa, nullptr, kPassed, kUntrustedIssuer},
+        {"a file holding the test CA", changing, "ca", kPassed, kUntrustedIssuer},
+        {"the same file now holding another CA", changing, "other", kUntrustedIssuer, kPassed},
+        {"a file that is gone", dir.file("missing.pem"), nullptr, 11, 11},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.content)
+            testsupport::writeFile(changing, testsupport::readFile(std::string(st.content) == "ca" ? testCa : otherCa));
+        platform::setInetCaFile(st.setting.c_str());
+        EXPECT_EQ(check(s_nginx->https), st.good);
+        EXPECT_EQ(check(s_nginx->selfSigned), st.selfSigned);
+    }
+    platform::setInetCaFile(testCa.c_str());
+}
+
+TEST_F(WebCheckTest, ChecksOnManyThreadsShareOneLoadOfTheCaStore) {
+    if (!platform::canShareTrustStore()) GTEST_SKIP() << "libcurl's TLS library is not this OpenSSL";
+    testsupport::TempDir dir;
+    const std::string bundle = dir.file("bundle.pem");
+    testsupport::writeFile(bundle, testsupport::readFile(s_nginx->caFile()));
+    platform::setInetCaFile(bundle.c_str());
+    const uint64_t before = platform::trustStoreLoadsForTest();
+    std::atomic<int> passed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                WebSpec s;
+                s.port = s_nginx->https;
+                s.https = true;
+                passed += testsupport::runCheck(*testsupport::makeWebPoint(s)) == kPassed;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(passed.load(), 24);
+    EXPECT_EQ(platform::trustStoreLoadsForTest() - before, 1u) << "one load for 24 checks on 8 threads";
+    platform::setInetCaFile(s_nginx->caFile().c_str());
 }
 
 } // namespace
