@@ -179,10 +179,10 @@ int createEmptyFile(const std::string& path, int openErrno) {
     if (fd.get() < 0) {
         if (errno == EEXIST || errno == ENOENT || errno == ENOTDIR)
             return fail(openErrno, "Cannot open " + path);
-        return fail(errno, "Cannot create " + temp.path());
+        return fail(errno, "Cannot create " + path);
     }
     if (!writeAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0 || fd.close() != 0)
-        return fail(errno, "Cannot write " + temp.path());
+        return fail(errno, "Cannot create " + path);
     if (::link(temp.path().c_str(), path.c_str()) == 0)
         return syncFolder(folder) == 0 ? 0 : fail(errno, "Cannot flush " + folder);
     if (errno == EEXIST) return fail(openErrno, "Cannot open " + path);
@@ -310,12 +310,12 @@ int SaveConfigImage() {
     const std::string folder = folderOf(target);
     TempFile temp(newTempPath(folder));
     UniqueFd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return fail(errno, "Cannot create " + temp.path());
+    if (fd.get() < 0) return fail(errno, "Cannot write " + target);
     // Best effort: a file system without owners or modes still takes the configuration.
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd.get(), st.st_uid, st.st_gid);
     (void)::fchmod(fd.get(), st.st_mode & 07777);
 
-    if (!writeAll(fd.get(), bytes.data(), bytes.size())) return fail(errno, "Cannot write " + temp.path());
+    if (!writeAll(fd.get(), bytes.data(), bytes.size())) return fail(errno, "Cannot write " + target);
     // Bytes beyond the image stay as they were.
     std::vector<uint8_t> chunk(kCopyChunk);
     for (off_t at = static_cast<off_t>(kConfigImageSize);;) {
@@ -324,10 +324,10 @@ int SaveConfigImage() {
         if (r < 0) return fail(errno, "Cannot read " + target);
         if (r == 0) break;
         if (!writeAll(fd.get(), chunk.data(), static_cast<size_t>(r)))
-            return fail(errno, "Cannot write " + temp.path());
+            return fail(errno, "Cannot write " + target);
         at += r;
     }
-    if (::fsync(fd.get()) != 0 || fd.close() != 0) return fail(errno, "Cannot write " + temp.path());
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) return fail(errno, "Cannot write " + target);
     if (::rename(temp.path().c_str(), target.c_str()) != 0) return fail(errno, "Cannot replace " + target);
     temp.release();
     if (syncFolder(folder) != 0) return fail(errno, "Cannot flush " + folder);
