@@ -49,7 +49,7 @@ CPellimorView::CPellimorView(QWidget* parent) : QTreeWidget(parent) {
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-CPellimorView::~CPellimorView() { notifyTarget().setReceiver(nullptr); }
+CPellimorView::~CPellimorView() { notifyTarget().forgetReceiver(this); }
 
 int CPellimorView::OnCreate() {
     notifyTarget().setReceiver(this);

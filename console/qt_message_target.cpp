@@ -34,6 +34,11 @@ void QtMessageTarget::setReceiver(QObject* receiver) {
     m_receiver = receiver;
 }
 
+void QtMessageTarget::forgetReceiver(QObject* receiver) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_receiver == receiver) m_receiver = nullptr;
+}
+
 void QtMessageTarget::close() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_closed = true;

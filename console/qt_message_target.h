@@ -37,6 +37,8 @@ public:
     bool post(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
     // User-interface thread. The object that gets the events from now on; null drops them.
     void setReceiver(QObject* receiver);
+    // User-interface thread. Drops the receiver when it is still `receiver` (before it is destroyed).
+    void forgetReceiver(QObject* receiver);
     // User-interface thread. Drops every later post for good (shutdown).
     void close();
 
