@@ -30,6 +30,7 @@ namespace pellimor {
 namespace {
 
 constexpr size_t kCopyChunk = 65536;
+constexpr mode_t kNewFileMode = 0600; // the file holds passwords under a key every build shares
 constexpr const char* kTempPrefix = ".default.dat-"; // .default.dat-<pid>-<n>.new
 
 std::string s_folder;
@@ -168,14 +169,14 @@ void removeStaleTempFiles(const std::string& folder) {
     ::closedir(dir);
 }
 
-// Creates path as the enciphered empty configuration, whole or not at all. openErrno is why the
-// existing file could not be opened, reported when path turns out to exist.
+// Creates path as the enciphered empty configuration, whole or not at all, readable by its owner only.
+// openErrno is why the existing file could not be opened, reported when path turns out to exist.
 int createEmptyFile(const std::string& path, int openErrno) {
     std::vector<uint8_t> bytes(kConfigImageSize, 0);
     cipherImage(bytes.data());
     const std::string folder = folderOf(path);
     TempFile temp(newTempPath(folder));
-    UniqueFd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (fd.get() < 0) {
         if (errno == EEXIST || errno == ENOENT || errno == ENOTDIR)
             return fail(openErrno, "Cannot open " + path);
@@ -187,7 +188,7 @@ int createEmptyFile(const std::string& path, int openErrno) {
         return syncFolder(folder) == 0 ? 0 : fail(errno, "Cannot flush " + folder);
     if (errno == EEXIST) return fail(openErrno, "Cannot open " + path);
     // A file system without hard links: create the file in place.
-    UniqueFd direct(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd direct(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (direct.get() < 0) return fail(errno == EEXIST ? openErrno : errno, "Cannot create " + path);
     if (!writeAll(direct.get(), bytes.data(), bytes.size()) || ::fsync(direct.get()) != 0 ||
         direct.close() != 0) {

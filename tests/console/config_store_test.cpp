@@ -174,6 +174,9 @@ private slots:
         const Bytes file = testsupport::readFile(m_file);
         QCOMPARE(file.size(), kConfigImageSize);
         QVERIFY(file == keystream(kDefaultKey, kConfigImageSize));
+        struct stat st;
+        QCOMPARE(::stat(m_file.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600)); // it holds passwords
         QCOMPARE(configfuzz::folderEntries(m_dir->path()), std::vector<std::string>{"default.dat"});
     }
 
