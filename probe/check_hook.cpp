@@ -1,4 +1,4 @@
-// check_hook.cpp - one hook slot per module, read by the workers.
+// check_hook.cpp - one hook slot per module and one mail watch, read by the workers.
 #include "probe/check_hook.h"
 
 #include <array>
@@ -15,6 +15,8 @@ struct HookSlot {
 
 std::mutex g_hookLock;
 std::array<HookSlot, static_cast<size_t>(Module::Count)> g_hooks;
+MailWatch g_mailWatch = nullptr;
+void* g_mailWatchContext = nullptr;
 
 } // namespace
 
@@ -32,6 +34,19 @@ bool runCheckHook(Module module, PointCore& point, int32_t slot) {
     if (!h.hook) return false;
     h.hook(point, slot, h.context);
     return true;
+}
+
+void setMailWatch(MailWatch watch, void* context) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    g_mailWatch = watch;
+    g_mailWatchContext = context;
+}
+
+// The watch runs under the lock, so that once setMailWatch has returned no call to an older
+// watch is still under way.
+void noteMailResult(const PointCore& point, int32_t result) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    if (g_mailWatch) g_mailWatch(point, result, g_mailWatchContext);
 }
 
 } // namespace sondel

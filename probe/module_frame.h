@@ -310,6 +310,7 @@ private:
             formatAlertBody(body, Traits::row, v);
             int32_t r = p.SendMailTo(p.m_strMailTo.c_str(), subject, body);
             now = platform::tickCount();
+            noteMailResult(p, r);
             FormatLogLine(line, r == 0 ? LOG_MAIL_OK : LOG_MAIL_ERROR, Traits::row, v, 0, p.m_stEnd);
             mailClock = {true, now};
         }

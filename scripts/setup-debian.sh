@@ -13,6 +13,10 @@ PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libgl-dev fonts-liberation2
     xvfb xauth openbox trayer xdotool x11-utils wmctrl
 )
+# With --bench, also what bench/report measures the engine against.
+if [ "${1:-}" = "--bench" ]; then
+    PACKAGES+=(prometheus-blackbox-exporter monitoring-plugins-basic)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

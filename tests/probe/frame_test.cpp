@@ -185,7 +185,7 @@ TEST_F(FrameTest, RemoveAllWaitsForHungChecksAtMostAboutThreeSeconds) {
     ASSERT_TRUE(eventually([&] { return gate.entered.load() == 8; }, seconds(5)));
     auto took = timed([] { Query_AllInterface()->RemoveAllPoints(); });
     EXPECT_GE(took, milliseconds(3300));
-    EXPECT_LT(took, milliseconds(6000));
+    EXPECT_LT(took, milliseconds(4500)) << "three scans of 1100 ms and a final pass";
     for (int i = 0; i < 8; ++i) EXPECT_EQ(table()[i], nullptr);
     gate.release();
     sondel::setCheckHook(sondel::Module::Port, &passingCheck, nullptr);

@@ -103,7 +103,7 @@ TEST_F(MachineFaults, AllPointsOfAModuleRemovedWhileTheirChecksHang) {
     ASSERT_TRUE(eventually([&] { return hold.entered.load() == SONDEL_MAX_POINTS; }, seconds(20)));
     auto t0 = steady_clock::now();
     EXPECT_EQ(Query_FtpInterface()->RemoveAllPoints(), 0);
-    EXPECT_LT(steady_clock::now() - t0, seconds(8)) << "three scans and a final pass, no wait per point";
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(4500)) << "three scans of 1100 ms and a final pass, no wait per point";
     CFtpPoint** table = Query_FtpInterface()->GetPoints(0);
     for (int i = 0; i < SONDEL_MAX_POINTS; ++i) ASSERT_EQ(table[i], nullptr) << i;
 

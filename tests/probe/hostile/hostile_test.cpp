@@ -123,7 +123,7 @@ const HostileCase kCases[] = {
     {K::Pop3,  "Reset",           M::Reset,       W::None,     "+OK pop3.exa",      0,  nullptr,  65, 6000},
     {K::Pop3,  "SilentAtPass",    M::Silent,      W::None,     kPop3AtPass,         0,  nullptr,  66, 16000},
 
-    {K::Smtp,  "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  53, 9000},
+    {K::Smtp,  "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  53, 5000},
     {K::Smtp,  "Trickle",         M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  53, 15000},
     {K::Smtp,  "Flood",           M::Flood,       W::None,     "220-",              0,  nullptr,  53, 12000},
     {K::Smtp,  "Reset",           M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  53, 6000},
@@ -131,7 +131,7 @@ const HostileCase kCases[] = {
     {K::Smtp,  "TrickleAtAuth",   M::Trickle,     W::None,     kSmtpAtAuth,         40, nullptr,  56, 15000},
     {K::Smtp,  "ResetAtPassword", M::Reset,       W::None,     kSmtpAtPassword,     0,  nullptr,  58, 6000},
 
-    {K::Alert, "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  -1, 9000},
+    {K::Alert, "Silent",          M::Silent,      W::None,     "",                  0,  nullptr,  -1, 5000},
     {K::Alert, "Trickle",         M::Trickle,     W::None,     kSmtpTrickle,        40, nullptr,  -1, 15000},
     {K::Alert, "Flood",           M::Flood,       W::None,     "220-",              0,  nullptr,  -1, 12000},
     {K::Alert, "Reset",           M::Reset,       W::None,     "220 mail.exa",      0,  nullptr,  -1, 6000},
@@ -270,9 +270,23 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
         seen.push_back({p.wParam, code, Clock::now()});
     };
     module.setNotify(&target, kNotifyMsg);
+    // The results of the watched point's alert mails, in order.
+    struct MailResults {
+        std::mutex lock;
+        std::vector<int32_t> results;
+        const sondel::PointCore* point = nullptr;
+    } mails;
 
     const int32_t slot = addPoint(c.kind, item);
     ASSERT_GE(slot, 0);
+    mails.point = module.point(slot); // the first check is a second away
+    sondel::setMailWatch(
+        [](const sondel::PointCore& p, int32_t result, void* ctx) {
+            auto* m = static_cast<MailResults*>(ctx);
+            std::lock_guard<std::mutex> g(m->lock);
+            if (&p == m->point) m->results.push_back(result);
+        },
+        &mails);
     watched.store(slot);
 
     // The first check ends, and the worker begins its next one.
@@ -304,6 +318,7 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     EXPECT_EQ(target.postsFor(slot).size(), postsAtRemoval);
     watched.store(-1);
     module.setNotify(nullptr, 0);
+    sondel::setMailWatch(nullptr, nullptr);
     peer->stop();
     EXPECT_TRUE(eventually([&] { return openDescriptorCount() <= fdsBefore; }, milliseconds(3000)))
         << "descriptors before " << fdsBefore << ", after " << openDescriptorCount();
@@ -329,6 +344,9 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
         const char* part = c.expected == 0 ? " MAIL SEND OK;" : " MAIL SEND ERROR;";
         EXPECT_NE(lines.front().find(part), std::string::npos) << lines.front();
         EXPECT_GE(peer->connections(), 1);
+        std::lock_guard<std::mutex> g(mails.lock);
+        ASSERT_FALSE(mails.results.empty());
+        EXPECT_EQ(mails.results.front(), c.expected) << "the first mail's result: 0, -1 no dialogue, -2 refused";
     } else {
         EXPECT_EQ(first[lastEnd].code, c.expected);
         EXPECT_LE(checkTook, milliseconds(c.boundMs));
