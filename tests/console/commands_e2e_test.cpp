@@ -50,13 +50,13 @@ QLineEdit* box(QWidget* editor, int id) {
     return page->findChild<QLineEdit*>(QString("id%1").arg(id));
 }
 
-// Replaces the box's text as a user does: select all, type.
+// Replaces the box's text as a user does: select all, type over it (a number box is never left
+// empty, which would ask for a number).
 void retype(QWidget* editor, int id, const QString& text) {
     QLineEdit* b = box(editor, id);
     if (!b) return;
     b->setFocus();
     b->selectAll();
-    QTest::keyClick(b, Qt::Key_Backspace);
     QTest::keyClicks(b, text);
 }
 
@@ -83,7 +83,7 @@ protected:
         m_frame = openFrame();
         QVERIFY(m_frame->isCreated());
         QVERIFY(view());
-        kit::setNextAnswer(-1);
+        kit::setNextAnswer(kit::kIdOk); // a box that should not come is answered and shows below
     }
     void stop() {
         if (m_frame) resetItems(m_frame.get());
@@ -128,6 +128,7 @@ private slots:
         QCOMPARE(g_ConfigImage.nCount, 0u);
         QCOMPARE(rowCount(view()), 0);
         QVERIFY(!pointOf(KIND_PORT, slot).exists);
+        QCOMPARE(kit::takeShownMessages(), QStringList());
         QCOMPARE(SaveConfigImage(), 0);
     }
 };
@@ -160,6 +161,7 @@ private slots:
         QCOMPARE(record(0).nInterval, 10u);
         QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
         QTRY_COMPARE_WITH_TIMEOUT(rowText(view(), 0, CPellimorView::kColumnState), QString("OK"), kWaitMs);
+        QCOMPARE(kit::takeShownMessages(), QStringList());
 
         QCOMPARE(SaveConfigImage(), 0);
 

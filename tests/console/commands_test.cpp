@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <array>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/socket.h>
 
 using namespace cmdtest;
@@ -40,11 +41,13 @@ constexpr std::array<NewCommandCase, 7> kNewCommands{{
     {"common port", &CMainFrame::OnNewCommonPort, KIND_PORT, "", 8080},
 }};
 
-// Connections accepted so far on a listener (non-blocking accept, each closed at once).
+// Connections waiting on a listener, accepted and closed; does not block.
 int acceptAll(const Listener& l) {
     int n = 0;
     for (;;) {
-        const int fd = ::accept4(l.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        pollfd p{l.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) return n;
+        const int fd = ::accept4(l.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return n;
         ::close(fd);
         ++n;
@@ -193,6 +196,10 @@ private slots:
         }
         QCOMPARE(record(0).szUser, "anna");
         QCOMPARE(record(0).szPassword, "secret");
+        {
+            EditorSeam editor([](VigrelRecord& r) { r.bLogon = 1; });
+            m_frame->OnEditVigrel();
+        }
         QCOMPARE(pointOf(record(0)).user, std::string("anna"));
     }
 
