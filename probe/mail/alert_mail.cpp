@@ -43,7 +43,7 @@ int32_t sendAlertMail(const PointCore& point, const char* senderName, const char
         const std::vector<std::string> recipients = splitRecipients(to);
         if (recipients.empty()) return kAlertRefused; // nothing to send to; no server is asked
         CSMTPConnection connection;
-    const char* server = point.m_strSmtpServer.c_str();
+        const char* server = point.m_strSmtpServer.c_str();
         const int code = point.m_nSmtpLogon
                              ? connection.ConnectWithLogin(server, kAlertMailPort, point.m_strMailAccount,
                                                            point.m_strMailPassword)

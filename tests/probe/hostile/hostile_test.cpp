@@ -21,6 +21,7 @@
 
 #include "hostile_peer.h"
 #include "platform/inet.h"
+#include "probe/check_hook.h"
 #include "probe/line_reader.h"
 #include "sondel/points.h"
 #include "sondel/sondel.h"
@@ -282,9 +283,9 @@ TEST_P(HostilePeers, CheckEndsWithItsCodeAndThePointGoesAway) {
     mails.point = module.point(slot); // the first check is a second away
     sondel::setMailWatch(
         [](const sondel::PointCore& p, int32_t result, void* ctx) {
-            auto* m = static_cast<MailResults*>(ctx);
-            std::lock_guard<std::mutex> g(m->lock);
-            if (&p == m->point) m->results.push_back(result);
+            auto* seenMails = static_cast<MailResults*>(ctx);
+            std::lock_guard<std::mutex> g(seenMails->lock);
+            if (&p == seenMails->point) seenMails->results.push_back(result);
         },
         &mails);
     watched.store(slot);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -34,6 +35,16 @@ protected:
         platform::setInetTimeoutsForTest(5000, 1000);
     }
     void TearDown() override { platform::setInetTimeoutsForTest(0, 0); }
+
+    // A point that logs in as the test user and opens the test file.
+    static std::unique_ptr<CFtpPoint> userFilePoint() {
+        FtpSpec s;
+        s.port = s_ftp->port;
+        s.user = testsupport::kFtpUser;
+        s.password = testsupport::kFtpPassword;
+        s.path = testsupport::kFtpFile;
+        return testsupport::makeFtpPoint(s);
+    }
 
     static FtpFixture* s_ftp;
     static bool s_started;
@@ -118,12 +129,7 @@ TEST_F(FtpCheckTest, AnEmptyUserLogsInAnonymouslyAndAnEmptyPasswordStaysEmpty) {
 
 TEST_F(FtpCheckTest, TheTraceShowsTheDialogueButNoPassword) {
     testsupport::TempDir dir;
-    FtpSpec s;
-    s.port = s_ftp->port;
-    s.user = testsupport::kFtpUser;
-    s.password = testsupport::kFtpPassword;
-    s.path = testsupport::kFtpFile;
-    auto p = testsupport::makeFtpPoint(s);
+    auto p = userFilePoint();
     std::string trace;
     {
         testsupport::ScopedEnv on("SONDEL_INET_TRACE", "1");
@@ -138,12 +144,7 @@ TEST_F(FtpCheckTest, TheTraceShowsTheDialogueButNoPassword) {
 }
 
 TEST_F(FtpCheckTest, FileIsRequestedOverAnActiveDataConnection) {
-    FtpSpec s;
-    s.port = s_ftp->port;
-    s.user = testsupport::kFtpUser;
-    s.password = testsupport::kFtpPassword;
-    s.path = testsupport::kFtpFile;
-    auto p = testsupport::makeFtpPoint(s);
+    auto p = userFilePoint();
     ASSERT_EQ(testsupport::runCheck(*p), 0);
     std::string log = s_ftp->log();
     EXPECT_NE(log.find("<- PORT 127,0,0,1,"), std::string::npos) << log;

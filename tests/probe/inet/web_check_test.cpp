@@ -12,6 +12,12 @@
 #include "support/stderr_capture.h"
 #include "platform/trust_store.h"
 
+// Under ThreadSanitizer: libcrypto is not instrumented, and OpenSSL 3.0 reports a race of its
+// own between handshakes that verify against one shared CA store (an ASN1 string compared
+// while another thread sets it under the store's lock; openssl/openssl issue 25202). Reports
+// from inside libcrypto are left out; the engine's own code stays watched.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcrypto.so\n"; }
+
 namespace {
 
 using testsupport::NginxFixture;
