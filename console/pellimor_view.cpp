@@ -17,12 +17,12 @@ namespace pellimor {
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnRow {
     const char* title;
     int width; // pixels
 };
 
-constexpr std::array<ColumnSpec, 3> kColumns{{
+constexpr std::array<ColumnRow, 3> kColumns{{
     {"Name", 120},    // kColumnName
     {"State", 100},   // kColumnState
     {"Message", 370}, // kColumnMessage
@@ -62,7 +62,7 @@ void CPellimorView::OnInitialUpdate() {
     m_bInitialised = true;
     setColumnCount(static_cast<int>(kColumns.size()));
     QStringList titles;
-    for (const ColumnSpec& c : kColumns) titles << c.title;
+    for (const ColumnRow& c : kColumns) titles << c.title;
     setHeaderLabels(titles);
     for (size_t i = 0; i < kColumns.size(); ++i) {
         headerItem()->setTextAlignment(static_cast<int>(i), Qt::AlignLeft | Qt::AlignVCenter);
