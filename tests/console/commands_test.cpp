@@ -5,6 +5,7 @@
 
 #include "console/new_item_defaults.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,17 @@ class CommandsTest : public QObject {
         EditorSeam editor(naming(name, host, port ? port : m_closed.port()));
         (m_frame->*handler)();
         return g_ConfigImage.nCount == before + 1 ? static_cast<int>(before) : -1;
+    }
+    // Whether the Services menu items and buttons carry the marks of a stop (or of running).
+    bool marksShow(bool stopped) const {
+        const QList<QAction*> stop = m_frame->findChildren<QAction*>(QString("id%1").arg(ID_STOP_SERVICES));
+        const QList<QAction*> start = m_frame->findChildren<QAction*>(QString("id%1").arg(ID_START_SERVICES));
+        if (stop.isEmpty() || start.isEmpty()) return false;
+        for (const QAction* a : stop)
+            if (a->isChecked() != stopped) return false;
+        for (const QAction* a : start)
+            if (a->isChecked() == stopped) return false;
+        return true;
     }
     int addPortItem(const char* name, uint16_t port = 0) {
         return addItem(&CMainFrame::OnNewCommonPort, name, "127.0.0.1", port);
@@ -419,6 +431,7 @@ private slots:
     void stopAndStartReachEveryPoint() {
         QVERIFY(m_frame->OnUpdateStartServices()); // at start the mark is at Start
         QVERIFY(!m_frame->OnUpdateStopServices());
+        QVERIFY(marksShow(false));
         const std::string url = "http://127.0.0.1:" + std::to_string(m_closed.port()) + "/";
         QVERIFY(addItem(&CMainFrame::OnNewWebsite, "web", url.c_str()) >= 0);
         QVERIFY(addItem(&CMainFrame::OnNewFtp, "ftp") >= 0);
@@ -438,6 +451,7 @@ private slots:
         QVERIFY(!m_frame->OnUpdateStartServices());
         for (int i = 0; i < 3; ++i)
             QVERIFY(pointOf(record(i)).paused);
+        QVERIFY(marksShow(true));
 
         m_frame->OnStartServices();
         QCOMPARE(kit::takeShownMessages(), QStringList{"Vigrel Services Sarted!"});
@@ -445,6 +459,7 @@ private slots:
         QVERIFY(!m_frame->OnUpdateStopServices());
         for (int i = 0; i < 3; ++i)
             QVERIFY(!pointOf(record(i)).paused);
+        QVERIFY(marksShow(false));
 
         // Asked again in the state it is in: the message all the same.
         m_frame->OnStartServices();
@@ -455,6 +470,7 @@ private slots:
         m_frame->OnStopServices();
         QCOMPARE(kit::takeShownMessages(), QStringList{"Vigrel Services Stoped!"});
         QVERIFY(m_frame->OnUpdateStopServices());
+        QVERIFY(marksShow(true));
     }
 
     // Items added or edited while monitoring is stopped stay paused until Start.
