@@ -141,12 +141,19 @@ bool probeModuleBound(int32_t kind) {
     return withModule(kind, false, [](const auto& m) { return m.probe != nullptr; });
 }
 
+namespace {
+int32_t g_checkSecondsOverride = 0;
+}
+
+void setCheckSecondsOverride(int32_t seconds) { g_checkSecondsOverride = seconds; }
+
 int32_t registerVigrel(VigrelRecord& rec) {
     AddPointArgs args;
     if (!mapVigrel(rec, &args)) {
         rec.nPointIndex = -1;
         return rec.nPointIndex;
     }
+    if (g_checkSecondsOverride > 0) args.checkSeconds = g_checkSecondsOverride;
     rec.nPointIndex = withModule(rec.nKind, int32_t{-1}, [&](const auto& m) {
         return m.probe ? callAddPoint(*m.probe, args) : kNotRegisteredUnbound;
     });

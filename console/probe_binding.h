@@ -66,6 +66,10 @@ bool probeModuleBound(int32_t kind);
 // switch off have szUser and szPassword of rec emptied.
 int32_t registerVigrel(VigrelRecord& rec);
 
+// Load-benchmark seam: a positive value replaces the check interval of every later
+// registration, in seconds (the record's minutes allow no less than 60 s); 0 switches it off.
+void setCheckSecondsOverride(int32_t seconds);
+
 // Why registration failed with code, for the user.
 QString addPointFailureText(int32_t code);
 

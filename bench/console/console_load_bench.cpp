@@ -6,7 +6,8 @@
 // 64 items of all five kinds, a quarter of them aimed at closed ports, registers them through the
 // console's own registration with a check interval of 1 s, and runs the real CMainFrame for SECONDS.
 // Prints JSON lines: start-up to a shown window with 64 rows, the user-interface thread's lateness
-// (a 20 ms timer's delay: 99th percentile and worst), notifications per second, CPU (% of one core)
+// (a 20 ms timer's delay: 99th percentile and worst), notifications per second, CPU (% of one core,
+// the whole process and the user-interface thread alone)
 // and resident memory over the first and the last minute, and the time Exit takes.
 #include "console/config_record.h"
 #include "console/config_store.h"
@@ -46,11 +47,20 @@ constexpr int kCheckSeconds = 1;
 constexpr int kTimerMs = 20;
 constexpr const char* kPopUser = "alice";
 constexpr const char* kPopPassword = "s3cret";
+// The SMTP check always connects to port 25: the server gets a loopback address of its own.
+constexpr const char* kSmtpAddress = "127.0.0.77";
 
 double cpuSeconds() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 long rssKb() {
@@ -99,7 +109,7 @@ struct Servers {
         if (!nginx.start()) return failed("nginx", nginx.why());
         if (!ftp.start()) return failed("ftp", ftp.why());
         if (!dovecot.start(kPopUser, kPopPassword)) return failed("dovecot", dovecot.log());
-        if (!smtpd.start(testsupport::randomLoopback(), 25)) return failed("aiosmtpd", smtpd.log());
+        if (!smtpd.start(kSmtpAddress, 25)) return failed("aiosmtpd", smtpd.log());
         return true;
     }
     static bool failed(const char* what, const std::string& why) {
@@ -228,13 +238,13 @@ int main(int argc, char** argv) {
 
     // Warm-up of 10 s, then the first and the last minute are measured.
     struct Sample {
-        double wall, cpu;
+        double wall, cpu, uiCpu;
         long rss, notifications;
     };
     std::vector<Sample> samples;
     QElapsedTimer wall;
     wall.start();
-    auto sample = [&] { samples.push_back({wall.nsecsElapsed() / 1e9, cpuSeconds(), rssKb(), counter.count}); };
+    auto sample = [&] { samples.push_back({wall.nsecsElapsed() / 1e9, cpuSeconds(), threadCpuSeconds(), rssKb(), counter.count}); };
     QTimer::singleShot(10'000, sample);
     QTimer::singleShot(70'000, sample);
     QTimer::singleShot((seconds - 60) * 1000, sample);
@@ -251,8 +261,10 @@ int main(int argc, char** argv) {
                 percentile(lateness, 0.99), percentile(lateness, 1.0), lateness.size());
     std::printf("{\"name\": \"notifications\", \"per_second\": %.1f}\n",
                 rate(s0, s3, static_cast<double>(s3.notifications - s0.notifications)));
-    std::printf("{\"name\": \"cpu\", \"first_minute_pct\": %.2f, \"last_minute_pct\": %.2f}\n",
+    std::printf("{\"name\": \"cpu_process\", \"first_minute_pct\": %.2f, \"last_minute_pct\": %.2f}\n",
                 100 * rate(s0, s1, s1.cpu - s0.cpu), 100 * rate(s2, s3, s3.cpu - s2.cpu));
+    std::printf("{\"name\": \"cpu_ui_thread\", \"first_minute_pct\": %.2f, \"last_minute_pct\": %.2f}\n",
+                100 * rate(s0, s1, s1.uiCpu - s0.uiCpu), 100 * rate(s2, s3, s3.uiCpu - s2.uiCpu));
     std::printf("{\"name\": \"rss\", \"first_kb\": %ld, \"last_kb\": %ld, \"growth_pct\": %.2f}\n", s1.rss, s3.rss,
                 100.0 * (s3.rss - s1.rss) / std::max(1L, s1.rss));
     std::fflush(stdout);
