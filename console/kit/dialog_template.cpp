@@ -4,14 +4,18 @@
 #include "console/kit/hyperlink.h"
 #include "console/kit/updown_ctrl.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -69,6 +73,21 @@ QWidget* makeControl(QWidget* host, const DialogItem& item) {
     return new QWidget(host);
 }
 
+// Tab sizes with a given padding; everything else as the application's style draws it.
+class TabPaddingStyle : public QProxyStyle {
+public:
+    TabPaddingStyle(int horizontal, int vertical) : m_horizontal(horizontal), m_vertical(vertical) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 2 * m_horizontal;
+        if (metric == PM_TabBarTabVSpace) return 2 * m_vertical;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int m_horizontal;
+    int m_vertical;
+};
+
 bool isEdit(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) != nullptr; }
 
 // The edit box that a label names: the first edit after it in the same row, else the
@@ -83,7 +102,34 @@ QWidget* buddyFor(const DialogTemplate& tpl, const DialogControls& c, size_t row
     return nullptr;
 }
 
+// A one-line label whose text is wider than its place grows to its text, up to the next
+// control on its right (or the host's edge), so that a font a little wider than the
+// template's still shows the whole text.
+void widenLabel(const DialogControls& c, size_t row, const QWidget* host) {
+    auto* label = qobject_cast<QLabel*>(c.row(row));
+    const QFontMetrics fm(label->font());
+    const QRect place = label->geometry();
+    if (place.height() >= 2 * fm.height()) return;
+    const int needed = fm.horizontalAdvance(label->text());
+    if (needed <= place.width()) return;
+    int limit = host->width();
+    for (size_t i = 0; i < c.rowCount(); ++i) {
+        const QRect other = c.row(i)->geometry();
+        if (i == row || qobject_cast<QGroupBox*>(c.row(i))) continue;
+        if (other.left() >= place.right() && other.top() < place.bottom() && other.bottom() > place.top())
+            limit = std::min(limit, other.left() - 1);
+    }
+    label->resize(std::max(place.width(), std::min(needed, limit - place.left())), place.height());
+}
+
 } // namespace
+
+void setTabPadding(QTabWidget* tabs, int horizontal, int vertical) {
+    if (!tabs) return;
+    auto* style = new TabPaddingStyle(horizontal, vertical);
+    style->setParent(tabs->tabBar());
+    tabs->tabBar()->setStyle(style);
+}
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics fm(font);
@@ -126,6 +172,8 @@ DialogControls buildDialog(QWidget* host, const DialogTemplate& tpl) {
         if (tpl.items[i].kind == ControlKind::Label)
             if (QWidget* buddy = buddyFor(tpl, controls, i)) static_cast<QLabel*>(controls.row(i))->setBuddy(buddy);
     host->setFixedSize(du.toPixels(tpl.cx, tpl.cy));
+    for (size_t i = 0; i < tpl.count; ++i)
+        if (tpl.items[i].kind == ControlKind::Label) widenLabel(controls, i, host);
     if (tpl.caption) host->setWindowTitle(QString::fromLatin1(tpl.caption));
     return controls;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class QTabWidget;
 class QWidget;
 
 namespace pellimor::kit {
@@ -98,10 +99,14 @@ private:
     std::vector<QWidget*> m_rows;
 };
 
+// The padding of a tab control's tabs, in pixels across and up and down (each side).
+void setTabPadding(QTabWidget* tabs, int horizontal, int vertical);
+
 // Creates the template's controls as children of host, in template order (which is the tab
 // order), places them, sets host's font, fixed size and (for a caption) window title.
 // A label gets as buddy the edit box that follows it in the same row, else the one before it,
-// so that the box carries the label's name.
+// so that the box carries the label's name. A one-line label too narrow for its text in the
+// font at hand is widened up to the next control on its right.
 DialogControls buildDialog(QWidget* host, const DialogTemplate& tpl);
 
 } // namespace pellimor::kit

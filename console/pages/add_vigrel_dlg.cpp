@@ -29,8 +29,9 @@ constexpr kit::DialogItem kItems[] = {
 };
 constexpr kit::DialogTemplate kTemplate = kit::makeTemplate(145, "Add Vigrel", 320, 210, "Arial", 8, kItems);
 
-// Tab padding: 1 pixel across, 3 pixels up and down.
-constexpr const char* kTabStyle = "QTabBar::tab { padding: 3px 1px; }";
+// Tab padding in pixels.
+constexpr int kTabPaddingX = 1;
+constexpr int kTabPaddingY = 3;
 
 using PageFactory = PageBase* (*)(QWidget* parent);
 template <class Page> PageBase* makePage(QWidget* parent) { return new Page(parent); }
@@ -86,7 +87,7 @@ CAddVigrelDlg::CAddVigrelDlg(QWidget* parent) : QDialog(parent) {
     const kit::DialogControls controls = kit::buildDialog(this, kTemplate);
     setObjectName(QStringLiteral("dialog145"));
     m_tabs = controls.as<QTabWidget>(kIdTabs);
-    m_tabs->setStyleSheet(QString::fromLatin1(kTabStyle));
+    kit::setTabPadding(m_tabs, kTabPaddingX, kTabPaddingY);
     if (auto* ok = controls.at(1)) connect(static_cast<QPushButton*>(ok), &QPushButton::clicked, this, &QDialog::accept);
     if (auto* cancel = controls.at(2))
         connect(static_cast<QPushButton*>(cancel), &QPushButton::clicked, this, &QDialog::reject);

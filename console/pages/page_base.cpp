@@ -159,10 +159,11 @@ void PageBase::writeControl(size_t row) {
     Member& m = m_members[row];
     switch (b.kind) {
     case BindKind::Text:
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(m.text);
-        break;
     case BindKind::Number:
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(QString::number(m.value));
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            edit->setText(b.kind == BindKind::Text ? m.text : QString::number(m.value));
+            edit->setCursorPosition(0); // the start of the text in view
+        }
         break;
     case BindKind::Check:
         if (m.value < 0 || m.value > 2) m.value = 0;

@@ -4,6 +4,7 @@
 #include "console/pages/add_vigrel_dlg.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -53,6 +54,9 @@ private slots:
         QCOMPARE(tabLabels(dlg),
                  (QStringList{f.tabLabel, " Message ", " Email ", " Action ", " Log "}));
         QCOMPARE(dlg.tabControl()->objectName(), QString("id1004"));
+        const QTabBar* bar = dlg.tabControl()->tabBar();
+        QCOMPARE(bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar), 2); // 1 pixel a side
+        QCOMPARE(bar->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, bar), 6); // 3 pixels a side
         QCOMPARE(dlg.tabControl()->currentIndex(), 0);
         QWidget* kindPage = dlg.tabControl()->currentWidget();
         QCOMPARE(kindPage->objectName(), QStringLiteral("page%1").arg(f.pageTemplate));

@@ -3,6 +3,8 @@
 
 #include "console/kit/updown_ctrl.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -373,6 +375,31 @@ private slots:
         check(p.get(), 1014)->click();
         QCOMPARE(r.bBeep, 0u);
         QCOMPARE(r.bWarnMessage, 1u);
+    }
+
+    // Every label shows its whole text in the template's font, without covering a control.
+    void labelsShowTheirText_data() {
+        QTest::addColumn<int>("page");
+        for (int page : {142, 159, 161, 162, 163, 143, 144, 146, 147}) QTest::addRow("%d", page) << page;
+    }
+    void labelsShowTheirText() {
+        QFETCH(int, page);
+        newScratch(kindOfPage(page)).wPort = 8080; // "Terminal Services" is cut to "Name"'s place on purpose
+        auto p = makePage(page);
+        const kit::DialogControls& c = p->controls();
+        for (size_t i = 0; i < c.rowCount(); ++i) {
+            auto* label = qobject_cast<QLabel*>(c.row(i));
+            if (!label) continue;
+            const QFontMetrics fm(label->font());
+            QVERIFY2(fm.horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+            for (size_t j = 0; j < c.rowCount(); ++j) {
+                QWidget* other = c.row(j);
+                if (j == i || qobject_cast<QGroupBox*>(other)) continue;
+                QVERIFY2(!label->geometry().intersects(other->geometry()) ||
+                             label->x() >= other->x(), // a control under the label's start is the template's
+                         qPrintable(label->text() + " covers " + other->objectName()));
+            }
+        }
     }
 
     // Writing the members into the controls raises no change handling.
