@@ -81,39 +81,34 @@ private slots:
         QVERIFY2(mail.contains("This is a test mail from Pellimor."), qPrintable(mail));
     }
 
-    // With "My smtp server need logon": EHLO and AUTH LOGIN with the page's account.
-    void deliveredWithLogin() {
+    // With "My smtp server need logon": EHLO and AUTH LOGIN with the page's account; a server
+    // that refuses the login has its step and reply told, and nothing is delivered.
+    void loginAtARealServer_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accepted") << "s3cret" << "The test mail was delivered to ops@example.org through 127.0.0.1.";
+        QTest::newRow("refused") << "wrong"
+                                 << "The test mail was not delivered through 127.0.0.1: the account password of "
+                                    "AUTH LOGIN failed.\n\nThe server's last reply: 535";
+    }
+    void loginAtARealServer() {
+        QFETCH(QString, password);
+        QFETCH(QString, shown);
         SmtpdServer server;
         QVERIFY(server.start("127.0.0.1", 0, "alerts", "s3cret"));
         setTestMailPortForTests(server.port());
         CMailDlg page;
         page.initialUpdate();
+        const QByteArray typed = password.toLatin1();
         MailForm form;
         form.logon = true;
         form.account = "alerts";
-        form.password = "s3cret";
+        form.password = typed.constData();
         form.recipients = "ops@example.org";
         const QString text = sendFromPage(page, form);
-        QCOMPARE(text, QString("The test mail was delivered to ops@example.org through 127.0.0.1."));
-        QCOMPARE(QString::fromStdString(server.envelope(1)), QString("probe@example.org\nops@example.org\n"));
-    }
-
-    // A server that refuses the login: the step and its reply are told, nothing is delivered.
-    void refusedLogin() {
-        SmtpdServer server;
-        QVERIFY(server.start("127.0.0.1", 0, "alerts", "s3cret"));
-        setTestMailPortForTests(server.port());
-        CMailDlg page;
-        page.initialUpdate();
-        MailForm form;
-        form.logon = true;
-        form.account = "alerts";
-        form.password = "wrong";
-        const QString text = sendFromPage(page, form);
-        QVERIFY2(text.startsWith("The test mail was not delivered through 127.0.0.1: the account password of AUTH "
-                                 "LOGIN failed.\n\nThe server's last reply: 535"),
-                 qPrintable(text));
-        QVERIFY(server.envelope(1).empty());
+        QVERIFY2(text.startsWith(shown), qPrintable(text));
+        QCOMPARE(QString::fromStdString(server.envelope(1)),
+                 password == "s3cret" ? QString("probe@example.org\nops@example.org\n") : QString());
     }
 
     // Scripted refusals: at the greeting, at every recipient, and no server at all.
