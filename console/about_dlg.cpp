@@ -1,9 +1,11 @@
 // about_dlg.cpp - the About box on template 100.
 #include "console/about_dlg.h"
 
+#include "console/frame_images.h"
 #include "console/frame_resources.h"
 #include "console/kit/hyperlink.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace pellimor {
@@ -28,15 +30,23 @@ constexpr kit::DialogTemplate kAboutTemplate =
 
 } // namespace
 
-const kit::DialogTemplate& aboutTemplate() { return kAboutTemplate; }
+const kit::DialogTemplate& aboutTemplate() {
+    return kAboutTemplate;
+}
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+// A pop-up with caption, system menu and modal frame: a close box, no minimise or maximise.
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("id%1").arg(IDD_ABOUTBOX));
     const kit::DialogControls controls = kit::buildDialog(this, kAboutTemplate);
+    if (auto* icon = controls.as<QLabel>(IDR_MAINFRAME)) icon->setPixmap(programIcon().pixmap(32, 32));
     m_mailLink = controls.as<kit::HyperLink>(IDC_MAIL_LINK);
     m_webLink = controls.as<kit::HyperLink>(IDC_WEB_LINK);
     m_mailLink->setLink(QString::fromLatin1(kSupportMail.text), QString::fromLatin1(kSupportMail.target));
     m_webLink->setLink(QString::fromLatin1(kWebSite.text), QString::fromLatin1(kWebSite.target));
+    for (kit::HyperLink* link : {m_mailLink, m_webLink})
+        link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* ok = controls.as<QPushButton>(1);
     ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

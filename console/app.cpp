@@ -2,6 +2,7 @@
 #include "console/app.h"
 
 #include "console/config_store.h"
+#include "console/frame_images.h"
 #include "console/kit/message_box.h"
 #include "console/main_frame.h"
 #include "console/probe_binding.h"
@@ -23,6 +24,7 @@ QString withReason(const char* text, const QString& reason) {
 
 CPellimorApp::CPellimorApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromLatin1(kAppTitle));
+    setWindowIcon(programIcon());
     // The program ends when its frame closes, not when its last visible window goes: the frame is
     // hidden while it sits in the tray.
     setQuitOnLastWindowClosed(false);
@@ -47,7 +49,8 @@ bool CPellimorApp::InitInstance() {
     }
 
     if (LoadConfigImage() == -1) {
-        kit::messageBox(nullptr, withReason(kLoadErrorText, QString::fromLocal8Bit(configStoreError().c_str())));
+        kit::messageBox(nullptr,
+                        withReason(kLoadErrorText, QString::fromLocal8Bit(configStoreError().c_str())));
         return false;
     }
     m_loaded = true;

@@ -46,7 +46,9 @@ int trackPopupMenu(QMenu& menu, const QPoint& globalPos) {
     return guard && chosen ? chosen->data().toInt() : 0;
 }
 
-void setNextPopupChoice(int id) { g_nextChoice = id; }
+void setNextPopupChoice(int id) {
+    g_nextChoice = id;
+}
 
 QList<TrackedPopup> takeTrackedPopups() {
     QList<TrackedPopup> taken;

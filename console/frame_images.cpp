@@ -17,7 +17,9 @@ namespace {
 
 constexpr QColor kInk(30, 40, 60);
 
-QPen pen(const QColor& c, qreal width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen pen(const QColor& c, qreal width) {
+    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 // The mark of the New buttons: a green disc with a white cross.
 void drawNewBadge(QPainter& p) {
@@ -140,7 +142,8 @@ void drawPort(QPainter& p) {
     p.setBrush(QColor(40, 40, 45));
     p.drawPath(socket);
     p.setPen(pen(QColor(230, 190, 60), 1));
-    for (int i = 0; i < 6; ++i) p.drawLine(QPointF(10.5 + 2 * i, 10.5), QPointF(10.5 + 2 * i, 13));
+    for (int i = 0; i < 6; ++i)
+        p.drawLine(QPointF(10.5 + 2 * i, 10.5), QPointF(10.5 + 2 * i, 13));
 }
 
 void drawDelete(QPainter& p) {
@@ -224,8 +227,8 @@ void drawProgramIcon(QPainter& p, int side) {
     p.drawEllipse(QPointF(16, 16), 14.5, 14.5);
     p.setPen(pen(Qt::white, 2.6));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(4, 17), QPointF(10, 17), QPointF(13, 9), QPointF(17, 24), QPointF(20, 13),
-                              QPointF(22, 17), QPointF(28, 17)}));
+    p.drawPolyline(QPolygonF({QPointF(4, 17), QPointF(10, 17), QPointF(13, 9), QPointF(17, 24),
+                              QPointF(20, 13), QPointF(22, 17), QPointF(28, 17)}));
 }
 
 } // namespace

@@ -18,8 +18,12 @@ QString promptPart(int id, int part) {
 
 } // namespace
 
-QString statusPromptOf(int id) { return promptPart(id, 0); }
+QString statusPromptOf(int id) {
+    return promptPart(id, 0);
+}
 
-QString toolTipOf(int id) { return promptPart(id, 1); }
+QString toolTipOf(int id) {
+    return promptPart(id, 1);
+}
 
 } // namespace pellimor

@@ -63,7 +63,7 @@ enum BarId : int {
 };
 
 enum class MenuRowKind {
-    Popup,     // starts a pop-up; the rows after it up to the next Popup row belong to it
+    Popup, // starts a pop-up; the rows after it up to the next Popup row belong to it
     Item,
     Separator,
 };
@@ -74,9 +74,15 @@ struct MenuRow {
     const char* text;
 };
 
-constexpr MenuRow popup(const char* text) { return {MenuRowKind::Popup, 0, text}; }
-constexpr MenuRow item(int id, const char* text) { return {MenuRowKind::Item, id, text}; }
-constexpr MenuRow separator() { return {MenuRowKind::Separator, 0, ""}; }
+constexpr MenuRow popup(const char* text) {
+    return {MenuRowKind::Popup, 0, text};
+}
+constexpr MenuRow item(int id, const char* text) {
+    return {MenuRowKind::Item, id, text};
+}
+constexpr MenuRow separator() {
+    return {MenuRowKind::Separator, 0, ""};
+}
 
 // Main menu 128: four pop-ups.
 constexpr std::array<MenuRow, 23> kMainMenu = {{
@@ -124,11 +130,10 @@ constexpr std::array<MenuRow, 6> kListMenu = {{
 
 // Tool bar 128: button ids in order, 0 for the separator; image i of the strip belongs to the
 // i-th button.
-constexpr std::array<int, 12> kToolBar = {ID_FILE_NEW,    ID_NEW_FTP,       ID_NEW_POP3,
-                                          ID_NEW_SMTP,    ID_NEW_TERMINAL_SERVICES,
-                                          ID_NEW_TELNET,  ID_NEW_COMMON_PORT,
-                                          ID_DELETE_VIGREL, 0,
-                                          ID_EDIT_VIGREL, ID_STOP_SERVICES, ID_START_SERVICES};
+constexpr std::array<int, 12> kToolBar = {
+    ID_FILE_NEW,      ID_NEW_FTP,         ID_NEW_POP3,      ID_NEW_SMTP, ID_NEW_TERMINAL_SERVICES,
+    ID_NEW_TELNET,    ID_NEW_COMMON_PORT, ID_DELETE_VIGREL, 0,           ID_EDIT_VIGREL,
+    ID_STOP_SERVICES, ID_START_SERVICES};
 constexpr int kToolBarButtonWidth = 29;
 constexpr int kToolBarButtonHeight = 26;
 constexpr int kToolBarButtonCount = 11;
@@ -196,7 +201,8 @@ constexpr std::array<PaneRow, static_cast<size_t>(StatusPane::Count)> kStatusPan
 
 template <size_t N> constexpr int countRows(const std::array<MenuRow, N>& menu, MenuRowKind kind) {
     int n = 0;
-    for (const MenuRow& row : menu) n += row.kind == kind ? 1 : 0;
+    for (const MenuRow& row : menu)
+        n += row.kind == kind ? 1 : 0;
     return n;
 }
 static_assert(countRows(kMainMenu, MenuRowKind::Popup) == 4);
@@ -204,7 +210,8 @@ static_assert(kTrayMenu[0].kind == MenuRowKind::Popup && countRows(kTrayMenu, Me
 static_assert(kListMenu[0].kind == MenuRowKind::Popup && countRows(kListMenu, MenuRowKind::Popup) == 1);
 constexpr int countButtons() {
     int n = 0;
-    for (int id : kToolBar) n += id != 0 ? 1 : 0;
+    for (int id : kToolBar)
+        n += id != 0 ? 1 : 0;
     return n;
 }
 static_assert(countButtons() == kToolBarButtonCount);

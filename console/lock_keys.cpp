@@ -27,7 +27,9 @@ int indicatorIndex(Display* display, const char* name) {
     return index;
 }
 
-bool bit(unsigned state, int index) { return index >= 0 && index < 32 && (state >> index) & 1u; }
+bool bit(unsigned state, int index) {
+    return index >= 0 && index < 32 && (state >> index) & 1u;
+}
 
 } // namespace
 
@@ -49,7 +51,9 @@ std::optional<LockKeys> readLockKeys() {
 
 #else
 
-std::optional<LockKeys> readLockKeys() { return std::nullopt; }
+std::optional<LockKeys> readLockKeys() {
+    return std::nullopt;
+}
 
 #endif
 

@@ -5,8 +5,8 @@
 #include "console/about_dlg.h"
 #include "console/context_menu.h"
 #include "console/frame_images.h"
-#include "console/lock_keys.h"
 #include "console/kit/message_box.h"
+#include "console/lock_keys.h"
 #include "console/pellimor_view.h"
 
 #include <QAction>
@@ -144,11 +144,20 @@ void CMainFrame::createMenuBar() {
             if (action->isSeparator()) continue;
             connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
             switch (id) {
-            case ID_STOP_SERVICES: m_stopActions.push_back(action); break;
-            case ID_START_SERVICES: m_startActions.push_back(action); break;
-            case ID_VIEW_TOOLBAR: m_toolBarToggle = action; break;
-            case ID_VIEW_STATUS_BAR: m_statusBarToggle = action; break;
-            default: continue;
+            case ID_STOP_SERVICES:
+                m_stopActions.push_back(action);
+                break;
+            case ID_START_SERVICES:
+                m_startActions.push_back(action);
+                break;
+            case ID_VIEW_TOOLBAR:
+                m_toolBarToggle = action;
+                break;
+            case ID_VIEW_STATUS_BAR:
+                m_statusBarToggle = action;
+                break;
+            default:
+                continue;
             }
             action->setCheckable(true);
         }
@@ -258,8 +267,10 @@ bool CMainFrame::onCommand(int id) {
 void CMainFrame::updateCommandStates() {
     const bool stopChecked = OnUpdateStopServices();
     const bool startChecked = OnUpdateStartServices();
-    for (QAction* a : m_stopActions) a->setChecked(stopChecked);
-    for (QAction* a : m_startActions) a->setChecked(startChecked);
+    for (QAction* a : m_stopActions)
+        a->setChecked(stopChecked);
+    for (QAction* a : m_startActions)
+        a->setChecked(startChecked);
     if (m_toolBarToggle) m_toolBarToggle->setChecked(m_wndToolBar && !m_wndToolBar->isHidden());
     if (m_statusBarToggle) m_statusBarToggle->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
 }
@@ -277,7 +288,8 @@ void CMainFrame::updateLockKeys() {
 
 bool CMainFrame::event(QEvent* e) {
     switch (e->type()) {
-    case QEvent::StatusTip: return true; // the message pane follows the menus and buttons itself
+    case QEvent::StatusTip:
+        return true; // the message pane follows the menus and buttons itself
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
@@ -286,7 +298,8 @@ bool CMainFrame::event(QEvent* e) {
         fitOuterSize();
         return handled;
     }
-    default: return QMainWindow::event(e);
+    default:
+        return QMainWindow::event(e);
     }
 }
 
@@ -347,7 +360,9 @@ void CMainFrame::OnTrayNotify(kit::TrayMouse what) {
         fillFirstPopup(menu, kTrayMenu);
         id = trackPopupMenu(menu, QCursor::pos());
     }
-    if (id != 0) QMetaObject::invokeMethod(this, [this, id] { onCommand(id); }, Qt::QueuedConnection);
+    if (id != 0)
+        QMetaObject::invokeMethod(
+            this, [this, id] { onCommand(id); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::requestExit() {
@@ -375,19 +390,29 @@ void CMainFrame::appAbout() {
     dlg.exec();
 }
 
-void CMainFrame::appExit() { requestExit(); }
+void CMainFrame::appExit() {
+    requestExit();
+}
 
 void CMainFrame::fileOpen() {
     QPointer<CMainFrame> self(this);
     if (m_doc.OnFileOpen(this) && self && m_pListView) m_pListView->OnInitialUpdate();
 }
 
-void CMainFrame::fileSave() { m_doc.OnFileSave(this); }
+void CMainFrame::fileSave() {
+    m_doc.OnFileSave(this);
+}
 
-void CMainFrame::filePrint() { m_doc.OnFilePrint(this); }
+void CMainFrame::filePrint() {
+    m_doc.OnFilePrint(this);
+}
 
-void CMainFrame::toggleToolBar() { m_wndToolBar->setVisible(m_wndToolBar->isHidden()); }
+void CMainFrame::toggleToolBar() {
+    m_wndToolBar->setVisible(m_wndToolBar->isHidden());
+}
 
-void CMainFrame::toggleStatusBar() { m_wndStatusBar->setVisible(m_wndStatusBar->isHidden()); }
+void CMainFrame::toggleStatusBar() {
+    m_wndStatusBar->setVisible(m_wndStatusBar->isHidden());
+}
 
 } // namespace pellimor

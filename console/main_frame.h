@@ -24,7 +24,7 @@ namespace pellimor {
 class CPellimorView;
 struct FrameRoutes;
 
-constexpr int kFrameWidth = 630;  // outer size, pixels
+constexpr int kFrameWidth = 630; // outer size, pixels
 constexpr int kFrameHeight = 580;
 constexpr const char* kFrameTitle = "Quorrane";
 constexpr const char* kCreateFailedText = "Failed to create empty document.";
@@ -138,7 +138,7 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     std::array<QLabel*, static_cast<size_t>(StatusPane::Count)> m_panes{};
-    std::vector<QAction*> m_stopActions;  // menu item and button that carry a check mark
+    std::vector<QAction*> m_stopActions; // menu item and button that carry a check mark
     std::vector<QAction*> m_startActions;
     QAction* m_toolBarToggle = nullptr;
     QAction* m_statusBarToggle = nullptr;

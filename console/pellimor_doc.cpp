@@ -29,7 +29,8 @@ bool CPellimorDoc::OnFileOpen(QWidget* parent) {
 }
 
 bool CPellimorDoc::OnFileSave(QWidget* parent) {
-    const QString path = kit::getSaveFileName(parent, QStringLiteral("Save As"), kAllFiles, QStringLiteral("Untitled"));
+    const QString path =
+        kit::getSaveFileName(parent, QStringLiteral("Save As"), kAllFiles, QStringLiteral("Untitled"));
     if (path.isEmpty()) return false;
     if (isConfigFilePath(path)) {
         kit::messageBox(parent, QString::fromLatin1(kSaveRefusedText));
@@ -58,6 +59,8 @@ void CPellimorDoc::OnFilePrint(QWidget* parent) {
     page.end();
 }
 
-void CPellimorDoc::setPrintSeam(std::function<void()> seam) { g_printSeam = std::move(seam); }
+void CPellimorDoc::setPrintSeam(std::function<void()> seam) {
+    g_printSeam = std::move(seam);
+}
 
 } // namespace pellimor

@@ -35,6 +35,12 @@ void setHandler(int signo, void (*handler)(int)) {
     ::sigaction(signo, &sa, nullptr);
 }
 
+// A signal that the starter set to be ignored (nohup, a background job) stays ignored.
+bool inheritedIgnored(int signo) {
+    struct sigaction old {};
+    return ::sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
@@ -45,12 +51,16 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
     g_writeFd = m_fds[1];
     m_notifier = new QSocketNotifier(m_fds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuit::drain);
-    for (int signo : kSignals) setHandler(signo, onQuitSignal);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        m_caught[i] = !inheritedIgnored(kSignals[i]);
+        if (m_caught[i]) setHandler(kSignals[i], onQuitSignal);
+    }
 }
 
 SignalQuit::~SignalQuit() {
     if (m_fds[1] < 0) return;
-    for (int signo : kSignals) setHandler(signo, SIG_DFL);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        if (m_caught[i]) setHandler(kSignals[i], SIG_DFL);
     g_writeFd = -1;
     ::close(m_fds[0]);
     ::close(m_fds[1]);
@@ -60,7 +70,8 @@ void SignalQuit::drain() {
     unsigned char bytes[16];
     ssize_t n;
     while ((n = ::read(m_fds[0], bytes, sizeof bytes)) > 0)
-        for (ssize_t i = 0; i < n; ++i) emit signalled(bytes[i]);
+        for (ssize_t i = 0; i < n; ++i)
+            emit signalled(bytes[i]);
 }
 
 } // namespace pellimor

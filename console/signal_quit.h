@@ -10,12 +10,13 @@ class QSocketNotifier;
 namespace pellimor {
 
 // One at a time. The signal handler only writes the signal's number into a pipe; the event loop
-// reads it and emits signalled().
+// reads it and emits signalled(). A signal that was ignored when the program started (nohup)
+// stays ignored.
 class SignalQuit : public QObject {
     Q_OBJECT
 public:
     explicit SignalQuit(QObject* parent = nullptr);
-    ~SignalQuit() override; // the three signals get their default actions back
+    ~SignalQuit() override; // the signals it caught get their default actions back
 
     // False when the pipe could not be made; the signals then keep their default actions.
     bool isArmed() const { return m_notifier != nullptr; }
@@ -27,6 +28,7 @@ private:
     void drain();
 
     int m_fds[2] = {-1, -1};
+    bool m_caught[3] = {false, false, false}; // SIGTERM, SIGINT, SIGHUP
     QSocketNotifier* m_notifier = nullptr;
 };
 

@@ -40,9 +40,13 @@ QString programBaseName() {
     return QFileInfo(exe).completeBaseName();
 }
 
-QString SingleInstance::lockPath(const QString& name) { return pathStem(name) + QStringLiteral(".lock"); }
+QString SingleInstance::lockPath(const QString& name) {
+    return pathStem(name) + QStringLiteral(".lock");
+}
 
-QString SingleInstance::serverPath(const QString& name) { return pathStem(name) + QStringLiteral(".socket"); }
+QString SingleInstance::serverPath(const QString& name) {
+    return pathStem(name) + QStringLiteral(".socket");
+}
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
 

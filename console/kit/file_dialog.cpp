@@ -17,7 +17,8 @@ QList<FileDialogRequest> g_requests;
 QString qtNameFilter(const FileFilter& filter) {
     QString patterns = filter.pattern;
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    if (filter.label.endsWith(QLatin1Char(')')) && filter.label.contains(QLatin1Char('('))) return filter.label;
+    if (filter.label.endsWith(QLatin1Char(')')) && filter.label.contains(QLatin1Char('(')))
+        return filter.label;
     return QStringLiteral("%1 (%2)").arg(filter.label, patterns);
 }
 
@@ -36,7 +37,8 @@ QString getFileName(const FileDialogRequest& request) {
     if (!request.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
     QStringList filters;
-    for (const FileFilter& f : request.filters) filters.append(qtNameFilter(f));
+    for (const FileFilter& f : request.filters)
+        filters.append(qtNameFilter(f));
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     const QString& name = request.initialName;
     if (!name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?')))
@@ -68,9 +70,13 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QList<Fil
     return getFileName(r);
 }
 
-void setNextFile(const QString& path) { g_nextFile = path; }
+void setNextFile(const QString& path) {
+    g_nextFile = path;
+}
 
-void clearNextFile() { g_nextFile.reset(); }
+void clearNextFile() {
+    g_nextFile.reset();
+}
 
 QList<FileDialogRequest> takeFileRequests() {
     QList<FileDialogRequest> taken;

@@ -16,11 +16,11 @@ struct FileFilter {
 };
 
 struct FileDialogRequest {
-    bool save = false;       // a save dialog, else an open dialog
+    bool save = false; // a save dialog, else an open dialog
     QWidget* parent = nullptr;
-    QString caption;         // empty: "Open" or "Save As"
-    QString initialName;     // proposed file name; one holding '*' or '?' proposes none
-    QString defaultSuffix;   // appended to a typed name without one (no dot)
+    QString caption;       // empty: "Open" or "Save As"
+    QString initialName;   // proposed file name; one holding '*' or '?' proposes none
+    QString defaultSuffix; // appended to a typed name without one (no dot)
     QList<FileFilter> filters;
     bool overwritePrompt = true; // a save dialog asks before replacing an existing file
 };

@@ -9,10 +9,14 @@ namespace {
 
 TrayMouse fromReason(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-    case QSystemTrayIcon::Trigger: return TrayMouse::LeftClick;
-    case QSystemTrayIcon::DoubleClick: return TrayMouse::DoubleClick;
-    case QSystemTrayIcon::Context: return TrayMouse::RightClick;
-    default: return TrayMouse::Other;
+    case QSystemTrayIcon::Trigger:
+        return TrayMouse::LeftClick;
+    case QSystemTrayIcon::DoubleClick:
+        return TrayMouse::DoubleClick;
+    case QSystemTrayIcon::Context:
+        return TrayMouse::RightClick;
+    default:
+        return TrayMouse::Other;
     }
 }
 
@@ -36,7 +40,9 @@ bool SystemTrayIcon::isShown() const {
     return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-QString SystemTrayIcon::tip() const { return m_icon ? m_icon->toolTip() : QString(); }
+QString SystemTrayIcon::tip() const {
+    return m_icon ? m_icon->toolTip() : QString();
+}
 
 bool FakeTrayIcon::create(const QString& tip, const QIcon&) {
     if (!m_areaExists) return false;

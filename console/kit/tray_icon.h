@@ -50,7 +50,8 @@ private:
 class FakeTrayIcon : public TrayIcon {
     Q_OBJECT
 public:
-    explicit FakeTrayIcon(bool areaExists, QObject* parent = nullptr) : TrayIcon(parent), m_areaExists(areaExists) {}
+    explicit FakeTrayIcon(bool areaExists, QObject* parent = nullptr)
+        : TrayIcon(parent), m_areaExists(areaExists) {}
     bool create(const QString& tip, const QIcon& icon) override;
     bool isShown() const override { return m_shown; }
     QString tip() const override { return m_tip; }
