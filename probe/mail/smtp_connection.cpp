@@ -29,8 +29,16 @@ std::string CSMTPConnection::localHostName() const {
     return name;
 }
 
+// Ends a failed conversation. The reply, code and errno of the step that failed stay, whatever
+// the server answers to QUIT, so that the caller can tell what went wrong.
 int CSMTPConnection::fail(int code) {
+    const std::string reply = m_strLastReply;
+    const int lastCode = m_nLastCode;
+    const int err = errno;
     Disconnect();
+    m_strLastReply = reply;
+    m_nLastCode = lastCode;
+    errno = err;
     return code;
 }
 

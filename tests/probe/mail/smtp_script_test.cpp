@@ -141,6 +141,28 @@ TEST(SmtpConnection, ReplyWaitOutcomes) {
     }
 }
 
+// A refused step's reply outlives the QUIT that ends the conversation, however QUIT goes.
+TEST(SmtpConnection, FailedStepKeepsItsReplyAcrossQuit) {
+    const struct {
+        const char* name;
+        PeerStep afterRefusal;
+    } cases[] = {
+        {"QUIT answered", kQuit},
+        {"QUIT answered oddly", on({"500 what\r\n"})},
+        {"closed after the refusal", kClose},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({greet({"220 hi\r\n"}), on({"554 go away\r\n"}), c.afterRefusal});
+        sondel::CSMTPConnection conn;
+        EXPECT_EQ(conn.Connect("127.0.0.1", peer.port()), sondel::kSmtpHeloReply);
+        EXPECT_EQ(conn.m_nLastCode, 554);
+        EXPECT_EQ(conn.GetLastReply(), "554 go away");
+        EXPECT_EQ(errno, sondel::kMailErrWrongCode);
+        peer.finish();
+    }
+}
+
 TEST(SmtpConnection, DisconnectWithoutConnectionSendsNothing) {
     sondel::CSMTPConnection conn;
     EXPECT_FALSE(conn.Disconnect());
