@@ -174,7 +174,12 @@ DialogControls buildDialog(QWidget* host, const DialogTemplate& tpl) {
     host->setFixedSize(du.toPixels(tpl.cx, tpl.cy));
     for (size_t i = 0; i < tpl.count; ++i)
         if (tpl.items[i].kind == ControlKind::Label) widenLabel(controls, i, host);
-    if (tpl.caption) host->setWindowTitle(QString::fromLatin1(tpl.caption));
+    if (tpl.caption) {
+        // A pop-up with caption, system menu and modal frame: a close box, no minimise or maximise.
+        host->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint);
+        host->setWindowTitle(QString::fromLatin1(tpl.caption));
+    }
     return controls;
 }
 
