@@ -10,7 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     openssl ca-certificates xdg-utils tzdata
     nginx-light vsftpd dovecot-pop3d python3 python3-aiosmtpd python3-pyftpdlib
-    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-liberation2
+    qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-liberation2
     xvfb xauth openbox trayer xdotool x11-utils wmctrl
 )
 # With --bench, also what bench/report measures the engine against.
