@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -76,13 +77,16 @@ namespace {
 constexpr int kLockKeyPollMs = 500;
 
 // Closes what runs a nested event loop: pop-up menus, message boxes (as Cancel) and dialogs
-// (rejected). Their loops end once control returns to them.
+// (rejected), shown or hidden with the frame. Their loops end once control returns to them.
 void closeModalWindows() {
     for (int guard = 0; guard < 16 && QApplication::activePopupWidget(); ++guard)
         QApplication::activePopupWidget()->close();
     kit::closeOpenMessageBoxes();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+        if (auto* dialog = qobject_cast<QDialog*>(w);
+            dialog && !qobject_cast<QMessageBox*>(w) &&
+            (dialog->isVisible() || dialog->testAttribute(Qt::WA_ShowModal)))
+            dialog->reject();
 }
 
 } // namespace

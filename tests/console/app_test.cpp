@@ -175,6 +175,24 @@ private slots:
         QVERIFY(g_ConfigImage.records[1].nPointIndex != 77 && g_ConfigImage.records[1].nPointIndex >= 0);
     }
 
+    // An item that warns on failure opens a message box after its first check; a signal then
+    // closes the box, and the program ends and saves as usual.
+    void signalWhileAWarningIsOpen() {
+        writeItems(true);
+        QProcess* a = start();
+        const QString log = m_appDir + "/closed port.log";
+        QVERIFY(eventually([&] { return QFileInfo(log).size() > 0; })); // the failed check ended
+        const ino_t inode = inodeOf(m_config);
+        QCOMPARE(a->state(), QProcess::Running);
+        QCOMPARE(::kill(static_cast<pid_t>(a->processId()), SIGTERM), 0);
+        QVERIFY(a->waitForFinished(30000));
+        QCOMPARE(a->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(a->exitCode(), 0);
+        QVERIFY(inodeOf(m_config) != inode);
+        QCOMPARE(loadFile(), 0);
+        QCOMPARE(g_ConfigImage.nCount, 2u);
+    }
+
     // A second start ends at once and writes nothing; one with "a='" runs beside the first and
     // saves at its end.
     void singleInstanceRuleAndItsBypass() {
@@ -256,7 +274,7 @@ private:
         return rc;
     }
 
-    void writeItems() {
+    void writeItems(bool warnOnFailure = false) {
         setConfigFolder(m_appDir.toStdString());
         QVERIFY(LoadConfigImage() == 0); // creates the empty file
         std::memset(&g_ConfigImage, 0, sizeof g_ConfigImage);
@@ -264,6 +282,7 @@ private:
         QVERIFY(m_listening->listen(QHostAddress::LocalHost, 0));
         g_ConfigImage.records[0] = portItem("open port", m_listening->serverPort(), m_appDir);
         g_ConfigImage.records[1] = portItem("closed port", closedPort(), m_appDir);
+        g_ConfigImage.records[1].bWarnMessage = warnOnFailure ? 1 : 0;
         g_ConfigImage.nCount = 2;
         QVERIFY(SaveConfigImage() == 0);
         setConfigFolder({});

@@ -445,6 +445,21 @@ private slots:
         QCOMPARE(inner, int(kit::kIdOk)); // a box with only OK closes through it
         QCoreApplication::sendPostedEvents();
         QCOMPARE(closed.count(), 2);
+
+        // a dialog hidden with the frame in the tray
+        frame->show();
+        QDialog editor(frame.get());
+        bool hiddenWithFrame = false;
+        QTimer::singleShot(0, &editor, [&] {
+            frame->showMinimized();
+            QCoreApplication::sendPostedEvents(frame.get());
+            hiddenWithFrame = frame->isHidden() && editor.isHidden();
+            fakeTray(*frame)->mouse(kit::TrayMouse::RightClick);
+        });
+        QCOMPARE(editor.exec(), int(QDialog::Rejected));
+        QVERIFY(hiddenWithFrame);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(closed.count(), 3);
     }
 
     void raiseRequestShowsTheHiddenWindow() {
