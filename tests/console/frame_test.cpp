@@ -137,6 +137,7 @@ private slots:
     }
 
     void cleanup() {
+        CPellimorDoc::setPrintSeam({});
         kit::setNextAnswer(-1);
         kit::clearNextFile();
         setNextPopupChoice(-1);
@@ -269,7 +270,24 @@ private slots:
 
         QTest::keyClick(frame->m_pListView, Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(prints, 1);
-        CPellimorDoc::setPrintSeam({});
+    }
+
+    void acceleratorTableOfTheFrame() {
+        const QList<QPair<QString, int>> expected = {
+            {"Ctrl+N", 57600},    {"Ctrl+O", 57601},   {"Ctrl+S", 57603},
+            {"Ctrl+P", 57607},    {"Ctrl+Z", 57643},   {"Ctrl+X", 57635},
+            {"Ctrl+C", 57634},    {"Ctrl+V", 57637},   {"Alt+Backspace", 57643},
+            {"Shift+Del", 57635}, {"Ctrl+Ins", 57634}, {"Shift+Ins", 57637},
+            {"F6", 57680},        {"Shift+F6", 57681},
+        };
+        auto frame = makeFrame(true);
+        QList<QPair<QString, int>> found;
+        for (QAction* a : frame->actions())
+            if (a->objectName().startsWith("accel")) {
+                QCOMPARE(a->shortcutContext(), Qt::WindowShortcut);
+                found.append({a->shortcut().toString(QKeySequence::PortableText), a->data().toInt()});
+            }
+        QCOMPARE(found, expected);
     }
 
     // Save writes an empty file where the user chooses, never over the configuration file.
