@@ -113,7 +113,9 @@ int CPellimorView::OnProbeNotify(int32_t kind, intptr_t slot, uint32_t generatio
 }
 
 void CPellimorView::contextMenuEvent(QContextMenuEvent* event) {
-    if (onContextMenu) onContextMenu(event->globalPos());
+    // A request from the keyboard carries no position of its own: (-1, -1).
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (onContextMenu) onContextMenu(fromKeyboard ? QPoint(-1, -1) : event->globalPos());
     event->accept();
 }
 

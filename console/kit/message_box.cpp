@@ -2,6 +2,8 @@
 #include "console/kit/message_box.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPointer>
 #include <algorithm>
@@ -12,6 +14,7 @@ namespace pellimor::kit {
 namespace {
 
 int g_nextAnswer = -1;
+constexpr int kCaptionButtonsWidth = 120; // room for the title bar's icon and buttons
 QStringList g_shown;
 std::vector<QPointer<QMessageBox>> g_open;
 
@@ -33,6 +36,13 @@ int messageBox(QWidget* parent, const QString& text, MessageIcon icon, MessageBu
 
     QMessageBox box(toQt(icon), QApplication::applicationName(), text, QMessageBox::NoButton, parent);
     box.setObjectName("messageBox");
+    // Wide enough for the caption beside the window manager's buttons; a short text would
+    // otherwise leave a box so narrow that the caption is cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kCaptionButtonsWidth;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     switch (buttons) {
     case kButtonsOk: box.setStandardButtons(QMessageBox::Ok); break;
     case kButtonsOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;

@@ -131,12 +131,16 @@ private slots:
         for (const auto& c : fakeprobe::probe().commands) QVERIFY(c.empty());
     }
 
+    // The mouse gives its screen position; the keyboard gives (-1, -1), as the menu key does.
     void theContextMenuRequestReachesTheHook() {
-        QPoint asked(-1, -1);
+        QPoint asked(0, 0);
         m_view->onContextMenu = [&](const QPoint& global) { asked = global; };
-        QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 6), QPoint(105, 206));
-        QCoreApplication::sendEvent(m_view.get(), &e);
+        QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 6), QPoint(105, 206));
+        QCoreApplication::sendEvent(m_view->viewport(), &mouse); // the mouse reaches the list through its viewport
         QCOMPARE(asked, QPoint(105, 206));
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 6), QPoint(105, 206));
+        QCoreApplication::sendEvent(m_view.get(), &key);
+        QCOMPARE(asked, QPoint(-1, -1));
     }
 };
 
