@@ -6,9 +6,10 @@
 // 64 items of all five kinds, a quarter of them aimed at closed ports, registers them through the
 // console's own registration with a check interval of 1 s, and runs the real CMainFrame for SECONDS.
 // Prints JSON lines: start-up to a shown window with 64 rows, the user-interface thread's lateness
-// (a 20 ms timer's delay: 99th percentile and worst), notifications per second, CPU (% of one core,
-// the whole process and the user-interface thread alone)
-// and resident memory over the first and the last minute, and the time Exit takes.
+// (a 100 ms timer's delay: 99th percentile and worst; a finer timer costs the thread more than it
+// shows), notifications per second, CPU (% of one core: the whole process, and the user-interface
+// thread alone) and resident memory over the first and the last minute.
+// bench/console/startup_exit.sh times the real program's start and exit.
 #include "console/config_record.h"
 #include "console/config_store.h"
 #include "console/main_frame.h"
@@ -44,7 +45,7 @@ namespace {
 
 constexpr int kItems = MAX_VIGRELS;
 constexpr int kCheckSeconds = 1;
-constexpr int kTimerMs = 20;
+constexpr int kTimerMs = 100;
 constexpr const char* kPopUser = "alice";
 constexpr const char* kPopPassword = "s3cret";
 // The SMTP check always connects to port 25: the server gets a loopback address of its own.
