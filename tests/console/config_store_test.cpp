@@ -351,8 +351,9 @@ private slots:
         for (const std::string& n : {stale, live, other})
             testsupport::writeFile(m_dir->file(n), "partial");
         QCOMPARE(LoadConfigImage(), 0);
-        QCOMPARE(configfuzz::folderEntries(m_dir->path()),
-                 (std::vector<std::string>{live, other, "default.dat"}));
+        std::vector<std::string> kept{live, other, "default.dat"};
+        std::sort(kept.begin(), kept.end()); // the listing is sorted, and pids differ in length
+        QCOMPARE(configfuzz::folderEntries(m_dir->path()), kept);
     }
 
     void configFilePathIsRecognised_data() {
