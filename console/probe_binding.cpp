@@ -6,6 +6,7 @@
 #include "console/vigrel_registration.h"
 #include "sondel/points.h"
 
+#include <array>
 #include <dlfcn.h>
 #include <tuple>
 #include <utility>
@@ -160,15 +161,29 @@ int32_t registerVigrel(VigrelRecord& rec) {
     return rec.nPointIndex;
 }
 
+namespace {
+
+struct FailureText {
+    int32_t code;
+    const char* text;
+};
+
+enum class Failure { Full, NoMemory, NoThread, BadInterval, Unbound, Count };
+constexpr std::array<FailureText, static_cast<size_t>(Failure::Count)> kFailureTexts{{
+    {ADDPOINT_FULL, "the probe engine holds as many items of this kind as it can."},
+    {ADDPOINT_NO_MEMORY, "the probe engine has no memory left for it."},
+    {ADDPOINT_NO_THREAD, "the probe engine cannot start a thread for it."},
+    {ADDPOINT_BAD_INTERVAL, "its check interval is 0 minutes; it needs at least 1."},
+    {kNotRegisteredUnbound, "the probe engine's module of its kind is not loaded."},
+}};
+static_assert(kFailureTexts.size() == static_cast<size_t>(Failure::Count));
+
+} // namespace
+
 QString addPointFailureText(int32_t code) {
-    switch (code) {
-    case ADDPOINT_FULL: return "the probe engine holds as many items of this kind as it can.";
-    case ADDPOINT_NO_MEMORY: return "the probe engine has no memory left for it.";
-    case ADDPOINT_NO_THREAD: return "the probe engine cannot start a thread for it.";
-    case ADDPOINT_BAD_INTERVAL: return "its check interval is 0 minutes; it needs at least 1.";
-    case kNotRegisteredUnbound: return "the probe engine's module of its kind is not loaded.";
-    default: return code < 0 ? QString("the probe engine refused it (%1).").arg(code) : QString();
-    }
+    for (const FailureText& row : kFailureTexts)
+        if (row.code == code) return QString::fromLatin1(row.text);
+    return code < 0 ? QString("the probe engine refused it (%1).").arg(code) : QString();
 }
 
 int32_t unregisterVigrel(const VigrelRecord& rec) {
