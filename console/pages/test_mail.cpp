@@ -1,9 +1,11 @@
 // test_mail.cpp - the test mail: the alert mail's dialogue, with each failing step told.
 #include "console/pages/test_mail.h"
 
+#include "console/config_record.h"
 #include "probe/checks.h"
 #include "probe/mail/outgoing_mail.h"
 #include "probe/mail/smtp_connection.h"
+#include "probe/module_row.h"
 
 #include <QMetaType>
 #include <array>
@@ -19,10 +21,11 @@ constexpr int kMailPort = 25;
 std::atomic<int> g_portForTests{0};
 std::atomic<int> g_liveJobs{0};
 
-// The From display name of the item's alert mails, by kind.
-constexpr std::array<const char*, 5> kSenderNames = {
-    "Web vigrel administrator", "Ftp vigrel administrator", "pop3 vigrel administrator",
-    "smtp vigrel administrator", "vigrel administrator"};
+// Item kinds stand in the engine modules' order, so a kind indexes the module rows.
+static_assert(sondel::kModuleRows.size() == static_cast<size_t>(kKindCount));
+static_assert(int(sondel::Module::Web) == KIND_WEBSITE && int(sondel::Module::Ftp) == KIND_FTP &&
+              int(sondel::Module::Pop3) == KIND_POP3 && int(sondel::Module::Smtp) == KIND_SMTP &&
+              int(sondel::Module::Port) == KIND_PORT);
 
 struct StepText {
     TestMailStep step;
@@ -77,8 +80,10 @@ TestMailOutcome deliver(const TestMailSettings& s, const std::vector<std::string
         return out;
     }
     sondel::COutgoingMail mail;
-    const bool knownKind = s.kind >= 0 && size_t(s.kind) < kSenderNames.size();
-    mail.m_From = sondel::CMailbox(knownKind ? kSenderNames[size_t(s.kind)] : "Pellimor", s.sender);
+    // The From display name of the item's alert mails.
+    const bool knownKind = s.kind >= 0 && size_t(s.kind) < sondel::kModuleRows.size();
+    mail.m_From =
+        sondel::CMailbox(knownKind ? sondel::kModuleRows[size_t(s.kind)].senderName : "Pellimor", s.sender);
     for (const std::string& address : recipients) mail.AddRecipient(sondel::CMailbox(address, address));
     mail.m_strSubject = "Pellimor test mail: " + s.itemName;
     mail.SetText(testMailBody(s));
