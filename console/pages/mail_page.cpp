@@ -3,9 +3,9 @@
 
 #include "console/kit/message_box.h"
 #include "console/pages/test_mail.h"
+#include "console/record_text.h"
 
 #include <QPushButton>
-#include <cstring>
 
 namespace pellimor {
 
@@ -110,7 +110,7 @@ void CMailDlg::OnSendTestMail() {
     const VigrelRecord& record = editRecord();
     TestMailSettings settings;
     settings.kind = record.nKind;
-    settings.itemName.assign(record.szName, ::strnlen(record.szName, sizeof record.szName));
+    settings.itemName.assign(record.szName, fieldLength(record.szName, sizeof record.szName));
     settings.server = bytes(Row::Server);
     settings.sender = bytes(Row::Sender);
     settings.recipients = bytes(Row::MailTo);

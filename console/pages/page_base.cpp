@@ -3,6 +3,7 @@
 
 #include "console/kit/message_box.h"
 #include "console/kit/updown_ctrl.h"
+#include "console/record_text.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -65,7 +66,7 @@ void PageBase::loadMembers() {
         const Binding& b = m_rows[i];
         const char* field = record + b.offset;
         switch (b.kind) {
-        case BindKind::Text: m_members[i].text = QString::fromLatin1(field, qsizetype(::strnlen(field, b.width))); break;
+        case BindKind::Text: m_members[i].text = fieldText(field, b.width); break;
         case BindKind::Number: m_members[i].value = readUnsigned(field, b.width); break;
         case BindKind::Check: m_members[i].value = readSigned(field, b.width); break;
         }
@@ -141,14 +142,10 @@ void PageBase::readControl(size_t row) {
 void PageBase::storeMember(size_t row) {
     const Binding& b = m_rows[row];
     char* field = reinterpret_cast<char*>(&editRecord()) + b.offset;
-    if (b.kind != BindKind::Text) {
+    if (b.kind == BindKind::Text)
+        storeFieldText(field, b.width, m_members[row].text);
+    else
         writeUnsigned(field, b.width, static_cast<uint32_t>(m_members[row].value));
-        return;
-    }
-    // Latin-1 has one byte per character: the cut at width - 1 bytes falls between characters.
-    const QByteArray bytes = m_members[row].text.left(qsizetype(b.width - 1)).toLatin1();
-    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
-    field[bytes.size()] = '\0';
 }
 
 void PageBase::writeControl(size_t row) {
