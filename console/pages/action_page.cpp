@@ -76,9 +76,7 @@ void CActionDlg::OnBrowseProgram() {
                        {QStringLiteral("BAT File (*.BAT)"), QStringLiteral("*.BAT")}};
     const QString chosen = kit::getFileName(request);
     if (chosen.isEmpty()) return;
-    setTextMember(row(Row::RunTarget), pathAsRecordText(chosen));
-    storeMember(row(Row::RunTarget));
-    writeControl(row(Row::RunTarget));
+    putText(row(Row::RunTarget), pathAsRecordText(chosen));
 }
 
 } // namespace pellimor

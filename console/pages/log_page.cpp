@@ -63,11 +63,8 @@ void CLogFileView::OnEnableLog() {
     enableControls({kIdPath, kIdBrowse}, on);
     if (on) {
         readControl(row(Row::LogFile));
-        if (textMember(row(Row::LogFile)).isEmpty()) {
-            setTextMember(row(Row::LogFile), defaultLogPath(fieldText(editRecord().szName)));
-            storeMember(row(Row::LogFile));
-            writeControl(row(Row::LogFile));
-        }
+        if (textMember(row(Row::LogFile)).isEmpty())
+            putText(row(Row::LogFile), defaultLogPath(fieldText(editRecord().szName)));
     }
     storeMember(row(Row::LogOn));
 }
@@ -81,9 +78,7 @@ void CLogFileView::OnBrowseLog() {
     request.overwritePrompt = true;
     const QString chosen = kit::getFileName(request);
     if (chosen.isEmpty()) return;
-    setTextMember(row(Row::LogFile), pathAsRecordText(chosen));
-    storeMember(row(Row::LogFile));
-    writeControl(row(Row::LogFile));
+    putText(row(Row::LogFile), pathAsRecordText(chosen));
 }
 
 } // namespace pellimor

@@ -172,6 +172,12 @@ void PageBase::writeControl(size_t row) {
     }
 }
 
+void PageBase::putText(size_t row, const QString& text) {
+    m_members[row].text = text;
+    storeMember(row);
+    writeControl(row);
+}
+
 void PageBase::setUpSpins() {
     for (const Binding& b : m_rows) {
         if (!b.spinId) continue;

@@ -86,6 +86,8 @@ protected:
     void readAndStore(size_t row);
     // Writes the row's member into its control without raising change handling.
     void writeControl(size_t row);
+    // Sets the row's text member, stores it into its field and writes it into its control.
+    void putText(size_t row, const QString& text);
     // Sets up every spin of the binding table: range, position 1, then the number box as buddy.
     void setUpSpins();
     // Enables or disables controls by id; they keep their values.
