@@ -147,23 +147,7 @@ void CMainFrame::createMenuBar() {
             const int id = action->data().toInt();
             if (action->isSeparator()) continue;
             connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-            switch (id) {
-            case ID_STOP_SERVICES:
-                m_stopActions.push_back(action);
-                break;
-            case ID_START_SERVICES:
-                m_startActions.push_back(action);
-                break;
-            case ID_VIEW_TOOLBAR:
-                m_toolBarToggle = action;
-                break;
-            case ID_VIEW_STATUS_BAR:
-                m_statusBarToggle = action;
-                break;
-            default:
-                continue;
-            }
-            action->setCheckable(true);
+            trackCheckMark(id, action);
         }
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
         connect(menu, &QMenu::hovered, this,
@@ -189,10 +173,7 @@ void CMainFrame::createToolBar() {
         action->setObjectName(QStringLiteral("id%1").arg(id));
         action->setData(id);
         action->setToolTip(toolTipOf(id));
-        if (id == ID_STOP_SERVICES || id == ID_START_SERVICES) {
-            action->setCheckable(true);
-            (id == ID_STOP_SERVICES ? m_stopActions : m_startActions).push_back(action);
-        }
+        trackCheckMark(id, action);
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
         if (QWidget* button = m_wndToolBar->widgetForAction(action)) {
             button->setObjectName(QStringLiteral("button%1").arg(id));
@@ -200,6 +181,26 @@ void CMainFrame::createToolBar() {
         }
     }
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+}
+
+void CMainFrame::trackCheckMark(int id, QAction* action) {
+    switch (id) {
+    case ID_STOP_SERVICES:
+        m_stopActions.push_back(action);
+        break;
+    case ID_START_SERVICES:
+        m_startActions.push_back(action);
+        break;
+    case ID_VIEW_TOOLBAR:
+        m_toolBarToggle = action;
+        break;
+    case ID_VIEW_STATUS_BAR:
+        m_statusBarToggle = action;
+        break;
+    default:
+        return;
+    }
+    action->setCheckable(true);
 }
 
 void CMainFrame::createStatusBar() {

@@ -111,6 +111,9 @@ private:
     bool OnCreate();
     void createMenuBar();
     void createToolBar();
+    // A command with a check mark (Services, View toggles): its menu item or button becomes
+    // checkable and is kept for updateCommandStates. Other commands are left as they are.
+    void trackCheckMark(int id, QAction* action);
     void createStatusBar();
     void createAccelerators();
     void createView();
