@@ -130,7 +130,7 @@ bool CMainFrame::OnCreate() {
     createStatusBar();
     createAccelerators();
     // A desktop without a notification area gets no icon, and then minimising does not hide.
-    m_trayIcon->create(QString::fromLatin1(kFrameTitle), programIcon());
+    m_trayIcon->create(QString::fromLatin1(kFrameTitle), windowIcon()); // the one PreCreateWindow set
     connect(m_trayIcon.get(), &kit::TrayIcon::activated, this, &CMainFrame::OnTrayNotify);
     m_created = true;
     return true;
