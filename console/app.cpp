@@ -72,8 +72,9 @@ bool CPellimorApp::InitInstance() {
 int CPellimorApp::ExitInstance(int exitCode) {
     if (m_loaded && SaveConfigImage() != 0) {
         const QString reason = QString::fromLocal8Bit(configStoreError().c_str());
-        std::fprintf(stderr, "Pellimor: %s\n", qPrintable(QString::fromLatin1(kSaveErrorText).arg(reason)));
-        if (!m_endedBySignal) kit::messageBox(nullptr, QString::fromLatin1(kSaveErrorText).arg(reason));
+        const QString text = QString::fromLatin1(kSaveErrorText).arg(reason);
+        std::fprintf(stderr, "Pellimor: %s\n", qPrintable(text));
+        if (!m_endedBySignal) kit::messageBox(nullptr, text);
     }
     return exitCode;
 }
