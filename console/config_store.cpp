@@ -310,7 +310,7 @@ int SaveConfigImage() {
 
     const std::string folder = folderOf(target);
     TempFile temp(newTempPath(folder));
-    UniqueFd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (fd.get() < 0) return fail(errno, "Cannot write " + target);
     // Best effort: a file system without owners or modes still takes the configuration.
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd.get(), st.st_uid, st.st_gid);
