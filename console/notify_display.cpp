@@ -68,11 +68,10 @@ void showProbeNotification(CPellimorView& view, int32_t kind, intptr_t slot, uin
         if (item->data(CPellimorView::kColumnName, CPellimorView::kAlarmRole) == alarm) continue;
         item->setData(CPellimorView::kColumnName, CPellimorView::kAlarmRole, alarm);
 
-        const bool warn = rec->bWarnMessage != 0;
-        const QString name = fieldText(rec->szName);
         if (rec->bBeep) kit::beep(kAlarmBeepHz, kAlarmBeepMs);
-        if (!warn) continue;
-        kit::messageBox(view.window(), QString("%1 %2").arg(name, message), kit::kIconWarning, kit::kButtonsOk);
+        if (!rec->bWarnMessage) continue;
+        kit::messageBox(view.window(), QString("%1 %2").arg(fieldText(rec->szName), message),
+                        kit::kIconWarning, kit::kButtonsOk);
 
         // Other messages were handled while the box was open.
         PointState now;
