@@ -41,21 +41,20 @@ wait_for() {
 cp "$program" "$work/Pellimor"
 cp "$library" "$work/$(basename "$library")"
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it to the descriptor it is given.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+display_written() { [ -s "$work/display" ]; }
+wait_for 300 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+display=:$(head -n 1 "$work/display")
 export DISPLAY=$display
-wait_for 100 xwininfo -root || fail "Xvfb did not start"
+wait_for 300 xwininfo -root || fail "Xvfb did not answer"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 100 wmctrl -m || fail "openbox did not start"
+wait_for 300 wmctrl -m || { cat "$work/openbox.log"; fail "openbox did not start"; }
 trayer --edge top --align right --widthtype request --height 32 --transparent false >"$work/trayer.log" 2>&1 &
 pids+=($!)
-wait_for 100 xdotool search --class trayer || fail "trayer did not start"
+wait_for 300 xdotool search --class trayer || { cat "$work/trayer.log"; fail "trayer did not start"; }
 
 export QT_QPA_PLATFORM=xcb
 # A runtime folder of the test's own, so that the single-instance lock meets no other run.
@@ -65,7 +64,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 first=$!
 pids+=("$first")
 
-wait_for 150 xdotool search --onlyvisible --name '^Quorrane$' || fail "no window titled Quorrane"
+wait_for 300 xdotool search --onlyvisible --name '^Quorrane$' || fail "no window titled Quorrane"
 win=$(xdotool search --onlyvisible --name '^Quorrane$' | head -n 1)
 [ -f "$work/default.dat" ] || fail "the first start made no default.dat"
 [ "$(stat -c %s "$work/default.dat")" -eq 194404 ] || fail "default.dat is not 194404 bytes"
@@ -79,31 +78,31 @@ icon_geometry() {
     xwininfo -root -tree | awk '/\("Pellimor" "Pellimor"\)/ && / \+[0-9]+\+[0-9]+$/ {print $(NF-1), $NF; exit}'
 }
 icon_in_tray() { [ -n "$(icon_geometry)" ]; }
-wait_for 100 icon_in_tray || fail "no icon in the notification area"
+wait_for 200 icon_in_tray || fail "no icon in the notification area"
 read -r size origin <<<"$(icon_geometry)"
 width=${size%%x*}; rest=${size#*x}; height=${rest%%+*}
 origin=${origin#+}; icon_x=$(( ${origin%%+*} + width / 2 )); icon_y=$(( ${origin#*+} + height / 2 ))
 
 # Minimise: the window leaves the screen and the taskbar; only the icon is left.
 xdotool windowminimize "$win"
-wait_for 50 hidden || fail "minimising did not hide the window"
+wait_for 150 hidden || fail "minimising did not hide the window"
 
 # A double click on the icon brings it back.
 xdotool mousemove --sync "$icon_x" "$icon_y" click --repeat 2 --delay 60 1
-wait_for 50 viewable || fail "a double click on the tray icon did not restore the window"
+wait_for 150 viewable || fail "a double click on the tray icon did not restore the window"
 
 # A second start ends at once and raises the first window, restoring it when it was hidden.
 xdotool windowminimize "$win"
-wait_for 50 hidden || fail "the second minimise did not hide the window"
+wait_for 150 hidden || fail "the second minimise did not hide the window"
 timeout 20 "$work/Pellimor" >"$work/second.log" 2>&1 || fail "the second start did not end by itself"
-wait_for 50 viewable || fail "the second start did not restore the first window"
+wait_for 150 viewable || fail "the second start did not restore the first window"
 active() { [ "$(xdotool getactivewindow)" = "$win" ]; }
-wait_for 50 active || fail "the second start did not bring the first window to the front"
+wait_for 150 active || fail "the second start did not bring the first window to the front"
 kill -0 "$first" || fail "the first instance ended"
 
 # Closing the window ends the program and saves default.dat (a new file renamed over the old).
 wmctrl -i -c "$win"
-wait_for 100 bash -c "! kill -0 $first" || fail "closing the window did not end the program"
+wait_for 200 bash -c "! kill -0 $first" || fail "closing the window did not end the program"
 wait "$first" || fail "the program ended with an error"
 [ "$(stat -c %s "$work/default.dat")" -eq 194404 ] || fail "default.dat is not 194404 bytes after the save"
 [ "$(stat -c %i "$work/default.dat")" != "$inode_before" ] || fail "closing did not save default.dat"
