@@ -1,6 +1,6 @@
 // console_load_bench.cpp - the console's frame and list view under the real engine with 64 live items.
 //
-// Usage: console_load_bench [SECONDS]   (default 600; run as root: dovecot, port 25)
+// Usage: console_load_bench [SECONDS [--engine-only]]   (default 600; run as root: dovecot, port 25)
 //        console_load_bench --write-config FOLDER   (a default.dat of 64 items, for start and exit timing)
 // Starts local servers (nginx, an FTP server, dovecot, aiosmtpd on port 25, TCP listeners), makes
 // 64 items of all five kinds, a quarter of them aimed at closed ports, registers them through the
@@ -197,6 +197,8 @@ int writeConfig(const char* folder) {
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--write-config") == 0) return writeConfig(argv[2]);
     const int seconds = argc > 1 ? std::max(70, std::atoi(argv[1])) : 600;
+    // --engine-only: the same items and registration without the frame and view, as a baseline.
+    const bool engineOnly = argc > 2 && std::strcmp(argv[2], "--engine-only") == 0;
     setenv("PELLIMOR_SOURCE_DIR", PELLIMOR_SOURCE_DIR, 0);
     Servers servers;
     if (!servers.start()) return 1;
@@ -213,15 +215,19 @@ int main(int argc, char** argv) {
     g_ConfigImage.nCount = kItems;
     setCheckSecondsOverride(kCheckSeconds);
 
-    auto* frame = new CMainFrame;
-    frame->show();
-    QApplication::processEvents();
-    const double startMs = sinceStart.nsecsElapsed() / 1e6;
-    const int rows = frame->m_pListView ? frame->m_pListView->topLevelItemCount() : 0;
-    std::printf("{\"name\": \"start_to_window\", \"ms\": %.1f, \"rows\": %d}\n", startMs, rows);
-
     NotifyCounter counter;
-    if (frame->m_pListView) frame->m_pListView->installEventFilter(&counter);
+    if (engineOnly) {
+        if (!bindProbeModules(QCoreApplication::applicationDirPath().toStdString())) return 1;
+        for (int i = 0; i < kItems; ++i) registerVigrel(g_ConfigImage.records[i]);
+    } else {
+        auto* frame = new CMainFrame;
+        frame->show();
+        QApplication::processEvents();
+        const double startMs = sinceStart.nsecsElapsed() / 1e6;
+        const int rows = frame->m_pListView ? frame->m_pListView->topLevelItemCount() : 0;
+        std::printf("{\"name\": \"start_to_window\", \"ms\": %.1f, \"rows\": %d}\n", startMs, rows);
+        if (frame->m_pListView) frame->m_pListView->installEventFilter(&counter);
+    }
 
     std::vector<double> lateness;
     lateness.reserve(static_cast<size_t>(seconds) * 1000 / kTimerMs);
