@@ -4,8 +4,39 @@
 #include "console/notify_slots.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace pellimor {
+
+namespace {
+
+// Lives on the user-interface thread: a wake-up from a worker starts the batch timer, whose
+// end delivers the queue.
+class DeliveryPump final : public QObject {
+public:
+    DeliveryPump() {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::CoarseTimer);
+        m_timer.setInterval(QtMessageTarget::kBatchMs);
+        connect(&m_timer, &QTimer::timeout, this, [] { notifyTarget().deliverPending(); });
+    }
+    static QEvent::Type wakeType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != wakeType()) return QObject::event(e);
+        if (!m_timer.isActive()) m_timer.start();
+        return true;
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
 
 NotifyEvent::NotifyEvent(uint32_t m, uintptr_t w, intptr_t l, uint32_t g)
     : QEvent(eventType()), msg(m), wParam(w), lParam(l), generation(g) {}
@@ -19,8 +50,33 @@ bool QtMessageTarget::post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_closed || !m_receiver) return false;
     const uint32_t generation = notePosted(kindOfNotifyMessage(msg), lParam, wParam);
-    QCoreApplication::postEvent(m_receiver, new NotifyEvent(msg, wParam, lParam, generation));
+    m_pending.push_back({msg, wParam, lParam, generation});
+    if (!m_wakePosted) {
+        m_wakePosted = true;
+        QCoreApplication::postEvent(m_pump, new QEvent(DeliveryPump::wakeType()));
+    }
     return true;
+}
+
+void QtMessageTarget::deliverPending() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_wakePosted = false; // what is queued from now on wakes the thread again
+    }
+    for (;;) {
+        Pending next{};
+        QObject* receiver = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_closed || !m_receiver) m_pending.clear();
+            if (m_pending.empty()) return;
+            next = m_pending.front();
+            m_pending.pop_front();
+            receiver = m_receiver;
+        }
+        NotifyEvent event(next.msg, next.wParam, next.lParam, next.generation);
+        QCoreApplication::sendEvent(receiver, &event);
+    }
 }
 
 void QtMessageTarget::setReceiver(QObject* receiver) {
@@ -31,6 +87,7 @@ void QtMessageTarget::setReceiver(QObject* receiver) {
                          [] { notifyTarget().close(); });
     }
     std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_pump) m_pump = new DeliveryPump; // never destroyed, like the target
     m_receiver = receiver;
 }
 
@@ -42,6 +99,7 @@ void QtMessageTarget::forgetReceiver(QObject* receiver) {
 void QtMessageTarget::close() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_closed = true;
+    m_pending.clear();
 }
 
 QtMessageTarget& notifyTarget() {

@@ -17,6 +17,8 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace pellimor;
 
@@ -85,6 +87,19 @@ void setRecord(int i, int32_t kind, const char* name, bool beep, bool warn) {
 
 } // namespace
 
+// Records the slots of the engine messages it receives, in order.
+class MessageRecorder : public QObject {
+public:
+    std::vector<intptr_t> received;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != NotifyEvent::eventType()) return QObject::event(e);
+        received.push_back(static_cast<const NotifyEvent*>(e)->lParam);
+        return true;
+    }
+};
+
 class NotifyTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QWidget> m_window;
@@ -109,7 +124,7 @@ class NotifyTest : public QObject {
     }
 
     QTreeWidgetItem* row(int i) { return m_view->topLevelItem(i); }
-    void deliver() { QCoreApplication::sendPostedEvents(m_view, NotifyEvent::eventType()); }
+    void deliver() { notifyTarget().deliverPending(); }
 
     // Runs a script against record 0, whose point is `p`.
     void run(const char* script, CFtpPoint*& p) {
@@ -237,6 +252,22 @@ private slots:
         QCOMPARE(row(0)->text(CPellimorView::kColumnState), QString("Error!"));
     }
 
+    // Messages posted by workers reach the receiver through the event loop, all and in order,
+    // none before the loop runs; after close() nothing more is queued.
+    void postsFromWorkersArriveInOrder() {
+        MessageRecorder recorder;
+        notifyTarget().setReceiver(&recorder);
+        std::thread worker([] {
+            for (intptr_t slot = 0; slot < 200; ++slot) notifyTarget().post(kMsg, NOTIFY_END, slot);
+        });
+        worker.join();
+        QVERIFY(recorder.received.empty());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.received.size(), size_t{200}, 10000);
+        for (intptr_t slot = 0; slot < 200; ++slot) QCOMPARE(recorder.received[size_t(slot)], slot);
+        notifyTarget().forgetReceiver(&recorder);
+        QVERIFY(!notifyTarget().post(kMsg, NOTIFY_END, 0));
+    }
+
     void aViewDestroyedWhileItsBoxIsOpenIsNotTouchedAgain() {
         kit::setNextAnswer(-1);
         CFtpPoint* p = oneItem(false, true);
@@ -246,7 +277,7 @@ private slots:
         });
         notifyTarget().post(kMsg, NOTIFY_BEGIN, 0);
         p->m_nResult.store(14);
-        QCoreApplication::sendPostedEvents(nullptr, NotifyEvent::eventType());
+        notifyTarget().deliverPending();
         QCOMPARE(kit::takeShownMessages().size(), 1);
         QVERIFY(!notifyTarget().post(kMsg, NOTIFY_END, 0)); // no receiver any more
         m_view = nullptr;
