@@ -8,53 +8,17 @@ set -euo pipefail
 program=$1
 library=$2
 
-for tool in Xvfb openbox trayer xdotool xwininfo wmctrl; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian packages xvfb openbox trayer xdotool x11-utils wmctrl)"
-        exit 77
-    fi
-done
-
+source "$(dirname "$0")/x_session.sh"
+x_session_tools Xvfb openbox trayer xdotool xwininfo wmctrl
 work=$(mktemp -d /tmp/pellimor-desktop.XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local tenths=$1; shift
-    for ((i = 0; i < tenths; i++)); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
 
 # The program keeps default.dat and loads the engine beside itself: a copy of both in a folder
 # of the test's own.
 cp "$program" "$work/Pellimor"
 cp "$library" "$work/$(basename "$library")"
 
-# Xvfb picks a free display number itself and writes it to the descriptor it is given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_written() { [ -s "$work/display" ]; }
-wait_for 300 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-display=:$(head -n 1 "$work/display")
-export DISPLAY=$display
-wait_for 300 xwininfo -root || fail "Xvfb did not answer"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 300 wmctrl -m || { cat "$work/openbox.log"; fail "openbox did not start"; }
-trayer --edge top --align right --widthtype request --height 32 --transparent false >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 300 xdotool search --class trayer || { cat "$work/trayer.log"; fail "trayer did not start"; }
+x_session_start
+x_session_tray
 
 export QT_QPA_PLATFORM=xcb
 # A runtime folder of the test's own, so that the single-instance lock meets no other run.
