@@ -38,6 +38,7 @@ std::string s_key;
 std::string s_error;
 int s_errno = 0;
 std::atomic<unsigned> s_tempCounter{0};
+SavePointHook s_savePointHook = nullptr;
 
 class UniqueFd {
 public:
@@ -72,6 +73,10 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     const std::string& path() const { return m_path; }
     void release() { m_path.clear(); }
+    void remove() {
+        if (!m_path.empty()) ::unlink(m_path.c_str());
+        m_path.clear();
+    }
 
 private:
     std::string m_path;
@@ -88,10 +93,20 @@ int fail(int e, const std::string& what) {
     return -1;
 }
 
-// Writes all n bytes; false with errno on failure.
-bool writeAll(int fd, const uint8_t* data, size_t n) {
+void reach(SavePoint point) {
+    if (s_savePointHook) s_savePointHook(point);
+}
+
+// A file without any write permission bit is read-only for every user, root included.
+bool isReadOnly(const struct stat& st) {
+    return (st.st_mode & 0222) == 0;
+}
+
+// Writes all n bytes at the file position, or at offset at when it is given; false with errno on
+// failure.
+bool writeAll(int fd, const uint8_t* data, size_t n, off_t at = -1) {
     while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
+        const ssize_t w = at < 0 ? ::write(fd, data, n) : ::pwrite(fd, data, n, at);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -101,6 +116,7 @@ bool writeAll(int fd, const uint8_t* data, size_t n) {
             return false;
         }
         data += w;
+        if (at >= 0) at += w;
         n -= static_cast<size_t>(w);
     }
     return true;
@@ -149,6 +165,33 @@ int syncFolder(const std::string& folder) {
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return -1;
     if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) return -1;
+    return 0;
+}
+
+// Folder in which saves write: that of the file a link named path leads to.
+std::string saveFolderOf(const std::string& path) {
+    char real[PATH_MAX];
+    return folderOf(::realpath(path.c_str(), real) ? std::string(real) : path);
+}
+
+// Gives a new file the owner and group of the file it is to replace, where the saver may; true
+// when it has both (also on a file system without owners, where every file has the same).
+bool takeOwnerAndGroup(int fd, const struct stat& old) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+}
+
+// Writes the enciphered image over the start of target, open as fd, flushes and closes it; the bytes
+// beyond the image stay. The way left when no new file with the old one's owner and group can
+// stand beside it: a write that fails or is killed halfway leaves the file part new, part old.
+int saveInPlace(UniqueFd& fd, const std::vector<uint8_t>& bytes, const std::string& target) {
+    const size_t half = bytes.size() / 2;
+    if (!writeAll(fd.get(), bytes.data(), half, 0)) return fail(errno, "Cannot write " + target);
+    reach(SavePoint::InPlaceMidWrite);
+    if (!writeAll(fd.get(), bytes.data() + half, bytes.size() - half, static_cast<off_t>(half)) ||
+        ::fsync(fd.get()) != 0 || fd.close() != 0)
+        return fail(errno, "Cannot write " + target);
     return 0;
 }
 
@@ -210,6 +253,10 @@ void setConfigFolder(const std::string& folder) {
     s_folder = folder;
 }
 
+void setSavePointHook(SavePointHook hook) {
+    s_savePointHook = hook;
+}
+
 void setConfigKey(const std::string& key) {
     s_key = key;
 }
@@ -258,7 +305,7 @@ int LoadConfigImage() {
     s_errno = 0;
     const std::string path = configFilePath();
     if (path.empty()) return refuseLoad(ENAMETOOLONG, "Cannot find the program's folder");
-    removeStaleTempFiles(folderOf(path));
+    removeStaleTempFiles(saveFolderOf(path));
 
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
@@ -275,6 +322,7 @@ int LoadConfigImage() {
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return refuseLoad(errno, "Cannot read " + path);
     if (!S_ISREG(st.st_mode)) return refuseLoad(0, path + " is not a regular file");
+    if (isReadOnly(st)) return refuseLoad(EACCES, "Cannot open " + path);
 
     uint8_t* image = reinterpret_cast<uint8_t*>(&g_ConfigImage);
     const ssize_t got = readAll(fd.get(), image, kConfigImageSize);
@@ -303,6 +351,7 @@ int SaveConfigImage() {
     struct stat st;
     if (::fstat(old.get(), &st) != 0) return fail(errno, "Cannot read " + target);
     if (!S_ISREG(st.st_mode)) return fail(0, target + " is not a regular file");
+    if (isReadOnly(st)) return fail(EACCES, "Cannot open " + target);
 
     std::vector<uint8_t> bytes(kConfigImageSize);
     std::memcpy(bytes.data(), &g_ConfigImage, kConfigImageSize);
@@ -311,12 +360,22 @@ int SaveConfigImage() {
     const std::string folder = folderOf(target);
     TempFile temp(newTempPath(folder));
     UniqueFd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-    if (fd.get() < 0) return fail(errno, "Cannot write " + target);
-    // Best effort: a file system without owners or modes still takes the configuration.
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd.get(), st.st_uid, st.st_gid);
+    if (fd.get() < 0) {
+        if (errno != EACCES && errno != EPERM && errno != EROFS) return fail(errno, "Cannot write " + target);
+        temp.release();
+        return saveInPlace(old, bytes, target);
+    }
+    reach(SavePoint::NewFileMade);
+    if (!takeOwnerAndGroup(fd.get(), st)) {
+        fd.reset();
+        temp.remove();
+        return saveInPlace(old, bytes, target);
+    }
+    // Best effort: a file system without modes still takes the configuration.
     (void)::fchmod(fd.get(), st.st_mode & 07777);
 
     if (!writeAll(fd.get(), bytes.data(), bytes.size())) return fail(errno, "Cannot write " + target);
+    reach(SavePoint::MidWrite);
     // Bytes beyond the image stay as they were.
     std::vector<uint8_t> chunk(kCopyChunk);
     for (off_t at = static_cast<off_t>(kConfigImageSize);;) {
@@ -328,9 +387,14 @@ int SaveConfigImage() {
             return fail(errno, "Cannot write " + target);
         at += r;
     }
-    if (::fsync(fd.get()) != 0 || fd.close() != 0) return fail(errno, "Cannot write " + target);
+    if (::fsync(fd.get()) != 0) return fail(errno, "Cannot write " + target);
+    reach(SavePoint::NewFileSynced);
+    if (fd.close() != 0) return fail(errno, "Cannot write " + target);
+    reach(SavePoint::BeforeRename);
     if (::rename(temp.path().c_str(), target.c_str()) != 0) return fail(errno, "Cannot replace " + target);
+    reach(SavePoint::Renamed);
     temp.release();
+    reach(SavePoint::BeforeFolderSync);
     if (syncFolder(folder) != 0) return fail(errno, "Cannot flush " + folder);
     return 0;
 }

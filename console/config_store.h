@@ -18,11 +18,29 @@ constexpr size_t kConfigKeyLength = 8; // key bytes taken from the front of the 
 // terminator within their width get one in their last byte.
 int LoadConfigImage();
 
-// Writes g_ConfigImage to an existing default.dat: a new file beside it (same mode, bytes beyond
-// the image copied from the old file, flushed to disk) is renamed over the old one, so a failed or
-// killed save leaves the previous file whole. Never creates a missing default.dat. Returns 0 when
-// written, -1 on failure (configStoreError() tells why).
+// Writes g_ConfigImage to an existing default.dat: a new file beside it (same mode, owner and
+// group, bytes beyond the image copied from the old file, flushed to disk) is renamed over the old
+// one, so a failed or killed save leaves the previous file whole. Where no new file can be made in
+// the folder, or it cannot get the old file's owner and group, the image is written over the start
+// of default.dat itself (the bytes beyond it stay). Never creates a missing default.dat, and leaves
+// a file without any write permission bit alone, also for root. Returns 0 when written, -1 on
+// failure (configStoreError() tells why).
 int SaveConfigImage();
+
+// The points of a save at which a test can stop or kill the saving process.
+enum class SavePoint {
+    NewFileMade,      // the new file exists, still empty
+    MidWrite,         // the image is in the new file, the bytes beyond it not yet
+    NewFileSynced,    // the new file is whole and flushed, not yet closed
+    BeforeRename,     // the new file is closed
+    Renamed,          // the new file has replaced default.dat
+    BeforeFolderSync, // the folder's entries are about to be flushed
+    InPlaceMidWrite,  // writing over default.dat itself, part of the image written
+};
+using SavePointHook = void (*)(SavePoint);
+// Test seam: hook is called at each of those points of every later save; null (the default)
+// switches it off.
+void setSavePointHook(SavePointHook hook);
 
 // Folder of default.dat; empty (the default) means the folder of the running program.
 void setConfigFolder(const std::string& folder);

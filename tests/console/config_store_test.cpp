@@ -86,7 +86,7 @@ void scribbleImage() {
     std::memset(&g_ConfigImage, 0x5A, sizeof g_ConfigImage);
 }
 
-enum class Unopenable { Folder, DanglingLink, LinkToFolder };
+enum class Unopenable { Folder, DanglingLink, LinkToFolder, ReadOnly };
 
 } // namespace
 
@@ -231,13 +231,20 @@ private slots:
         QTest::newRow("a folder") << Unopenable::Folder;
         QTest::newRow("a dangling link") << Unopenable::DanglingLink;
         QTest::newRow("a link to a folder") << Unopenable::LinkToFolder;
+        QTest::newRow("a file without write permission") << Unopenable::ReadOnly; // for root too
     }
     void unopenableFileIsRefused() {
         QFETCH(Unopenable, kind);
         const std::string elsewhere = m_dir->file("elsewhere");
         if (kind == Unopenable::Folder) QCOMPARE(::mkdir(m_file.c_str(), 0755), 0);
         if (kind == Unopenable::LinkToFolder) QCOMPARE(::mkdir(elsewhere.c_str(), 0755), 0);
-        if (kind != Unopenable::Folder) QCOMPARE(::symlink(elsewhere.c_str(), m_file.c_str()), 0);
+        if (kind == Unopenable::DanglingLink || kind == Unopenable::LinkToFolder)
+            QCOMPARE(::symlink(elsewhere.c_str(), m_file.c_str()), 0);
+        const Bytes readOnly = fileOf(*randomValidImage(9, 3), kDefaultKey);
+        if (kind == Unopenable::ReadOnly) {
+            testsupport::writeFile(m_file, readOnly);
+            QCOMPARE(::chmod(m_file.c_str(), 0444), 0);
+        }
         const std::vector<std::string> before = configfuzz::folderEntries(m_dir->path());
         scribbleImage();
         QCOMPARE(LoadConfigImage(), -1);
@@ -251,6 +258,7 @@ private slots:
         QCOMPARE(SaveConfigImage(), -1);
         QCOMPARE(configfuzz::folderEntries(m_dir->path()), before);
         QVERIFY(!testsupport::fileExists(elsewhere) || configfuzz::folderEntries(elsewhere).empty());
+        if (kind == Unopenable::ReadOnly) QVERIFY(testsupport::readFile(m_file) == readOnly);
     }
 
     void longerFileKeepsItsTail() {
@@ -339,7 +347,20 @@ private slots:
         QVERIFY(testsupport::readFile(real) == fileOf(g_ConfigImage, kDefaultKey));
     }
 
+    void newFilesOfEndedSavesAreRemoved_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("beside the file") << false;
+        QTest::newRow("beside the target of a link") << true; // where saves through the link write
+    }
     void newFilesOfEndedSavesAreRemoved() {
+        QFETCH(bool, throughLink);
+        QCOMPARE(LoadConfigImage(), 0);
+        const std::string folder = throughLink ? m_dir->file("target") : m_dir->path();
+        if (throughLink) {
+            QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+            QCOMPARE(::rename(m_file.c_str(), (folder + "/default.dat").c_str()), 0);
+            QCOMPARE(::symlink("target/default.dat", m_file.c_str()), 0);
+        }
         // A process that has ended: its pid is free once reaped.
         const pid_t gone = ::fork();
         if (gone == 0) ::_exit(0);
@@ -349,11 +370,11 @@ private slots:
         const std::string live = ".default.dat-" + std::to_string(::getpid()) + "-999.new";
         const std::string other = ".default.dat-" + std::to_string(gone) + "-0.kept";
         for (const std::string& n : {stale, live, other})
-            testsupport::writeFile(m_dir->file(n), "partial");
+            testsupport::writeFile(folder + "/" + n, "partial");
         QCOMPARE(LoadConfigImage(), 0);
         std::vector<std::string> kept{live, other, "default.dat"};
         std::sort(kept.begin(), kept.end()); // the listing is sorted, and pids differ in length
-        QCOMPARE(configfuzz::folderEntries(m_dir->path()), kept);
+        QCOMPARE(configfuzz::folderEntries(folder), kept);
     }
 
     void configFilePathIsRecognised_data() {
