@@ -9,6 +9,7 @@
 #include "console/pellimor_view.h"
 #include "console/probe_binding.h"
 #include "console/record_text.h"
+#include "tests/console/x_display.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,12 @@
 #include <QTreeWidgetItem>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pellimor;
 
@@ -250,6 +253,80 @@ private slots:
         QCOMPARE(a->exitStatus(), QProcess::NormalExit);
         QCOMPARE(readAll(m_config), content);
         QCOMPARE(inodeOf(m_config), inode);
+    }
+
+    void unsavableRunIsReported_data() {
+        QTest::addColumn<bool>("bySignal");
+        QTest::newRow("ended by a signal, no box") << true;
+        QTest::newRow("closed through the window manager, a box") << false;
+    }
+    // A run whose save fails at its end says why on stderr, and in a box unless a signal ended
+    // it, and ends with its usual exit code. It runs as a throwaway user whose file and folder
+    // become unwritable after the load.
+    void unsavableRunIsReported() {
+        QFETCH(bool, bySignal);
+        constexpr unsigned kUser = 4242;
+        if (::geteuid() != 0)
+            QSKIP("the program runs under a throwaway uid that loses its write rights; needs root");
+        std::unique_ptr<testsupport::XDisplay> x;
+        if (!bySignal) {
+            const QString missing = testsupport::XDisplay::missingTool();
+            if (!missing.isEmpty())
+                QSKIP(
+                    qPrintable(missing + " is not installed (Debian packages xvfb openbox xdotool wmctrl)"));
+            x = std::make_unique<testsupport::XDisplay>();
+            QVERIFY2(x->start(), qPrintable(x->error()));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        for (const QString& folder : {m_appDir, m_appDir + "/run"})
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), kUser, kUser), 0);
+
+        auto* a = new QProcess;
+        m_started.append(a);
+        QProcessEnvironment env = x ? x->environment() : QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", x ? "xcb" : "offscreen");
+        env.insert("XDG_RUNTIME_DIR", m_appDir + "/run");
+        env.insert("HOME", m_appDir);
+        a->setProcessEnvironment(env);
+        a->setWorkingDirectory(m_appDir);
+        const QString id = QString::number(kUser);
+        a->start("setpriv", {"--reuid=" + id, "--regid=" + id, "--clear-groups", m_appDir + "/Pellimor"});
+        QVERIFY(a->waitForStarted());
+        QByteArray err;
+        auto ended = [&] {
+            err += a->readAllStandardError();
+            return a->state() == QProcess::NotRunning;
+        };
+        QVERIFY(eventually([&] { return mapsEngine(*a) || ended(); }));
+        QString frame;
+        if (x)
+            QVERIFY(
+                eventually([&] { return !(frame = x->visibleWindow("^Quorrane$")).isEmpty() || ended(); }));
+        QVERIFY2(!ended(), err.constData());
+        const QByteArray saved = readAll(m_config);
+        QCOMPARE(saved.size(), qsizetype(kConfigImageSize));
+        QCOMPARE(::chmod(QFile::encodeName(m_config).constData(), 0400), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_appDir).constData(), 0555), 0);
+
+        if (x)
+            QVERIFY(x->closeWindow(frame));
+        else
+            QCOMPARE(::kill(static_cast<pid_t>(a->processId()), SIGTERM), 0);
+        const QByteArray reason = "Pellimor: The configuration could not be saved: Cannot open " +
+                                  QFile::encodeName(QFileInfo(m_config).canonicalFilePath()) + ": " +
+                                  std::strerror(EACCES);
+        QVERIFY(eventually([&] { return ended() || err.contains(reason); }));
+        QVERIFY2(err.contains(reason), err.constData());
+        if (x) {
+            QString box;
+            QVERIFY(eventually([&] { return !(box = x->visibleWindow("^Pellimor$")).isEmpty() || ended(); }));
+            QVERIFY2(!box.isEmpty(), "no box told of the failed save");
+            QVERIFY(x->closeWindow(box));
+        }
+        QVERIFY(eventually(ended));
+        QCOMPARE(a->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(readAll(m_config), saved);
     }
 
 private:
