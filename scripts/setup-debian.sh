@@ -11,7 +11,7 @@ PACKAGES=(
     openssl ca-certificates xdg-utils tzdata
     nginx-light vsftpd dovecot-pop3d python3 python3-aiosmtpd python3-pyftpdlib
     qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-liberation2
-    xvfb xauth openbox trayer xdotool x11-utils wmctrl
+    xvfb xauth openbox trayer xdotool x11-utils wmctrl dbus-daemon at-spi2-core python3-pyatspi
 )
 # With --bench, also what bench/report measures the engine against.
 if [ "${1:-}" = "--bench" ]; then

@@ -3,9 +3,16 @@
 #   x_session_tools <tool>...   exits 77 (skipped) when one of the tools is missing
 #   x_session_start             Xvfb and openbox; exports DISPLAY
 #   x_session_tray              starts trayer, the notification area
-#   wait_for <tenths> <cmd>...  polls the command until it succeeds, at most <tenths>/10 s
+#   x_session_accessibility     a private session bus with the accessibility bus, so that the
+#                               programs started after it show their windows to rows.py
+#   x_session_budget <seconds>  every later wait ends by then (see wait_for)
+#   budget_left <seconds>       prints the smaller of <seconds> and what is left of the budget
+#   wait_for <tenths> <cmd>...  polls the command until it succeeds, at most <tenths>/10 s and
+#                               never past the budget, so that a slow machine fails with the
+#                               step's own message rather than by the test's timeout
 #   fail <text>                 prints FAIL and exits 1
 pids=()
+budget_end_ms=0 # 0: no budget
 x_session_cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
@@ -15,13 +22,32 @@ trap x_session_cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
+x_session_budget() { budget_end_ms=$(($(now_ms) + $1 * 1000)); }
+
+budget_left() {
+    local left=$1
+    if ((budget_end_ms)); then
+        local budget=$(((budget_end_ms - $(now_ms)) / 1000))
+        ((budget < left)) && left=$budget
+        ((left < 1)) && left=1
+    fi
+    echo "$left"
+}
+
 wait_for() {
     local tenths=$1; shift
-    for ((i = 0; i < tenths; i++)); do
+    local end=$(($(now_ms) + tenths * 100))
+    ((budget_end_ms && budget_end_ms < end)) && end=$budget_end_ms
+    while :; do
         if "$@" >/dev/null 2>&1; then return 0; fi
+        if (($(now_ms) >= end)); then
+            ((end != budget_end_ms)) || echo "the test's time budget is spent" >&2
+            return 1
+        fi
         sleep 0.1
     done
-    return 1
 }
 
 x_session_tools() {
@@ -52,4 +78,25 @@ x_session_tray() {
     trayer --edge top --align right --widthtype request --height 32 --transparent false >"$work/trayer.log" 2>&1 &
     pids+=($!)
     wait_for 300 xdotool search --class trayer || { cat "$work/trayer.log"; fail "trayer did not start"; }
+}
+
+x_session_accessibility() {
+    if ! command -v dbus-daemon >/dev/null 2>&1 || [ ! -x /usr/libexec/at-spi-bus-launcher ] ||
+        ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+        echo "SKIP: the accessibility bus is not installed (Debian packages dbus-daemon at-spi2-core python3-pyatspi)"
+        exit 77
+    fi
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    bus_written() { [ -s "$work/bus" ]; }
+    wait_for 100 bus_written || { cat "$work/dbus.log"; fail "the session bus did not start"; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    # The accessibility bus's socket goes into a runtime folder of this session's own.
+    mkdir -m 700 "$work/at-spi-run"
+    XDG_RUNTIME_DIR="$work/at-spi-run" /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
+    pids+=($!)
+    wait_for 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress ||
+        { cat "$work/at-spi.log"; fail "the accessibility bus did not start"; }
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
