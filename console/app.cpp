@@ -38,12 +38,23 @@ bool CPellimorApp::InitInstance() {
 
     const QString name = programBaseName();
     m_instance = std::make_unique<SingleInstance>(name);
-    const bool first = m_instance->acquire();
-    if (!first && !bypassesSingleInstance(arguments())) {
+    const SingleInstance::Lock lock = m_instance->acquire();
+    const bool bypass = bypassesSingleInstance(arguments());
+    if (lock == SingleInstance::Lock::Refused) {
+        const QString text = QString::fromLatin1(kLockRefusedText).arg(m_instance->error());
+        std::fprintf(stderr, "Pellimor: %s\n", qPrintable(text));
+        // A start that asked to run beside other instances needs no lock.
+        if (!bypass) {
+            kit::messageBox(nullptr, text);
+            m_startExitCode = 1;
+            return false;
+        }
+    }
+    if (lock == SingleInstance::Lock::Held && !bypass) {
         SingleInstance::requestRaise(name);
         return false;
     }
-    if (first) {
+    if (lock == SingleInstance::Lock::Taken) {
         connect(m_instance.get(), &SingleInstance::raiseRequested, this, &CPellimorApp::onRaiseRequest);
         if (!m_instance->listen()) std::fprintf(stderr, "Pellimor: cannot take raise requests\n");
     }
@@ -81,7 +92,9 @@ int CPellimorApp::ExitInstance(int exitCode) {
 
 int CPellimorApp::run() {
     int code = 0;
-    if (InitInstance() && !m_endRequested) {
+    if (!InitInstance()) {
+        code = m_startExitCode;
+    } else if (!m_endRequested) {
         m_running = true;
         code = exec();
     }

@@ -17,6 +17,8 @@ constexpr const char* kAppTitle = "Pellimor"; // string 57344: the caption of ev
 constexpr const char* kProfileKey = "Xtreme Toolkit AppWizard-Generated Applications";
 constexpr const char* kLoadErrorText = "Load configurator info error!";
 constexpr const char* kSaveErrorText = "The configuration could not be saved: %1";
+constexpr const char* kLockRefusedText =
+    "No safe single-instance lock: %1. Pellimor does not start without it.";
 
 class CPellimorApp : public QApplication {
     Q_OBJECT
@@ -26,7 +28,8 @@ public:
 
     // True when the program runs: no other instance runs (or the command line holds "a='"),
     // the configuration loaded, and the main window stands and is shown. False when it ends at
-    // once (a message told why, except for a second instance, which raises the first).
+    // once (a message told why, except for a second instance, which raises the first). A start
+    // for which no safe lock can be had says so and ends with exit code 1 (see SingleInstance).
     bool InitInstance();
 
     // Saves the configuration when this run loaded it; returns exitCode.
@@ -45,6 +48,7 @@ private:
     bool m_running = false; // the event loop runs
     bool m_endRequested = false;
     bool m_endedBySignal = false;
+    int m_startExitCode = 0; // the exit code of a start that InitInstance ended
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<SignalQuit> m_signals;
 };

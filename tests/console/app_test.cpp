@@ -1,6 +1,7 @@
 // app_test.cpp - the program end to end: the frame with the real engine shows live states, and the
 // built program in its own folder keeps to the single-instance rule, never writes default.dat
 // from a second instance or a failed load, and saves it when a signal ends it.
+#include "console/about_dlg.h"
 #include "console/config_record.h"
 #include "console/config_store.h"
 #include "console/kit/message_box.h"
@@ -10,10 +11,14 @@
 #include "console/probe_binding.h"
 #include "console/record_text.h"
 #include "tests/console/x_display.h"
+#include "console/single_instance.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
@@ -22,7 +27,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +82,24 @@ ino_t inodeOf(const QString& path) {
 
 bool mapsEngine(const QProcess& p) {
     return readAll(QString("/proc/%1/maps").arg(p.processId())).contains("libsondel.so");
+}
+
+// Throwaway users for the starts as another user than the test's.
+constexpr uid_t kUser = 4243;  // runs the program
+constexpr uid_t kOther = 4244; // another local user
+
+// A folder with its owner and mode set as given (the mode set after mkdir, past the umask).
+bool makeFolder(const QString& path, uid_t owner, mode_t mode) {
+    const QByteArray p = QFile::encodeName(path);
+    return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, owner) == 0 &&
+           ::chmod(p.constData(), mode) == 0;
+}
+
+// A symbolic link of owner's at path, to target.
+bool plantLink(const QString& target, const QString& path, uid_t owner) {
+    const QByteArray p = QFile::encodeName(path);
+    return ::symlink(QFile::encodeName(target).constData(), p.constData()) == 0 &&
+           ::lchown(p.constData(), owner, owner) == 0;
 }
 
 } // namespace
@@ -265,7 +290,7 @@ private slots:
     // become unwritable after the load.
     void unsavableRunIsReported() {
         QFETCH(bool, bySignal);
-        constexpr unsigned kUser = 4242;
+        constexpr unsigned kSaver = 4242;
         if (::geteuid() != 0)
             QSKIP("the program runs under a throwaway uid that loses its write rights; needs root");
         std::unique_ptr<testsupport::XDisplay> x;
@@ -279,7 +304,7 @@ private slots:
         }
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
         for (const QString& folder : {m_appDir, m_appDir + "/run"})
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), kUser, kUser), 0);
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), kSaver, kSaver), 0);
 
         auto* a = new QProcess;
         m_started.append(a);
@@ -289,7 +314,7 @@ private slots:
         env.insert("HOME", m_appDir);
         a->setProcessEnvironment(env);
         a->setWorkingDirectory(m_appDir);
-        const QString id = QString::number(kUser);
+        const QString id = QString::number(kSaver);
         a->start("setpriv", {"--reuid=" + id, "--regid=" + id, "--clear-groups", m_appDir + "/Pellimor"});
         QVERIFY(a->waitForStarted());
         QByteArray err;
@@ -327,6 +352,161 @@ private slots:
         QCOMPARE(a->exitStatus(), QProcess::NormalExit);
         QCOMPARE(a->exitCode(), 0);
         QCOMPARE(readAll(m_config), saved);
+    // The program run as a user of its own (the test runs as root) takes its lock only in a
+    // folder of that user's with mode 0700 and only from a regular file of that user's, opened
+    // without following a link. Else it names the path, waits in its message box and ends with
+    // exit code 1: it neither runs unguarded nor ends silently nor creates a file through a link.
+    // A start with "a='" needs no lock: it says why it has none and runs.
+    void lockIsTheUsersOwn_data() {
+        QTest::addColumn<QString>("runtime");   // $XDG_RUNTIME_DIR: "own" 0700, "open" 0755, "other" user's
+        QTest::addColumn<QString>("tmpFolder"); // <TMPDIR>/Pellimor-<uid> before the start
+        QTest::addColumn<QString>("lock");      // at the lock path before the start
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("outcome"); // "locks", "refuses" or "runs unguarded"
+        QTest::addColumn<QString>("path");    // the lock taken, or the path refused (in the app folder)
+        const QString inRuntime = "xdg/Pellimor.lock";
+        const QString privateFolder = QString("tmp/Pellimor-%1").arg(kUser);
+        const QString inPrivate = privateFolder + "/Pellimor.lock";
+        const QStringList none;
+        QTest::newRow("own runtime folder") << "own" << "" << "" << none << "locks" << inRuntime;
+        QTest::newRow("link at the lock") << "own" << "" << "link" << none << "refuses" << inRuntime;
+        QTest::newRow("folder at the lock") << "own" << "" << "folder" << none << "refuses" << inRuntime;
+        QTest::newRow("pipe at the lock") << "own" << "" << "pipe" << none << "refuses" << inRuntime;
+        QTest::newRow("another user's lock, held") << "own" << "" << "held" << none << "refuses" << inRuntime;
+        QTest::newRow("link at the lock, a='") << "own" << "" << "link" << QStringList{"a='"} << "runs unguarded"
+                                               << inRuntime;
+        QTest::newRow("runtime folder of another user") << "other" << "" << "" << none << "locks" << inPrivate;
+        QTest::newRow("runtime folder open to others") << "open" << "" << "" << none << "locks" << inPrivate;
+        QTest::newRow("private folder of another user") << "other" << "other" << "" << none << "refuses"
+                                                        << privateFolder;
+        QTest::newRow("private folder open to all") << "other" << "open" << "" << none << "refuses" << privateFolder;
+        QTest::newRow("private folder is a link") << "other" << "link" << "" << none << "refuses" << privateFolder;
+    }
+    void lockIsTheUsersOwn() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, tmpFolder);
+        QFETCH(QString, lock);
+        QFETCH(QStringList, args);
+        QFETCH(QString, outcome);
+        QFETCH(QString, path);
+        if (::geteuid() != 0) QSKIP("runs the program as other users, which needs root");
+        const QByteArray dir = QFile::encodeName(m_dir.path()), app = QFile::encodeName(m_appDir);
+        QCOMPARE(::chmod(dir.constData(), 0711), 0);
+        QCOMPARE(::chown(app.constData(), kUser, kUser), 0);
+        const QString xdg = m_appDir + "/xdg";
+        const QString tmp = m_appDir + "/tmp";
+        const QString nologin = m_appDir + "/nologin"; // a file the program could create
+        const QString lockPath = xdg + "/Pellimor.lock";
+        QVERIFY(makeFolder(xdg, runtime == "other" ? kOther : kUser, runtime == "open" ? 0755 : 0700));
+        QVERIFY(makeFolder(tmp, 0, 01777));
+        const QString fallback = tmp + QString("/Pellimor-%1").arg(kUser);
+        if (tmpFolder == "other") QVERIFY(makeFolder(fallback, kOther, 0700));
+        if (tmpFolder == "open") QVERIFY(makeFolder(fallback, kUser, 0777));
+        if (tmpFolder == "link") {
+            QVERIFY(makeFolder(m_appDir + "/elsewhere", kUser, 0700));
+            QVERIFY(plantLink(m_appDir + "/elsewhere", fallback, kUser));
+        }
+        if (lock == "link") QVERIFY(plantLink(nologin, lockPath, kOther));
+        if (lock == "folder") QVERIFY(makeFolder(lockPath, kUser, 0700));
+        if (lock == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+            QCOMPARE(::chown(QFile::encodeName(lockPath).constData(), kUser, kUser), 0);
+        }
+        int held = -1;
+        if (lock == "held") {
+            held = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            QVERIFY(held >= 0);
+            QCOMPARE(::fchown(held, kOther, kOther), 0);
+            QCOMPARE(::fchmod(held, 0666), 0);
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto releaseHeld = qScopeGuard([&] {
+            if (held >= 0) ::close(held);
+        });
+
+        QProcess* a = startAs(kUser, xdg, tmp, args);
+        QByteArray err;
+        QVERIFY(eventually([&] {
+            err += a->readAllStandardError();
+            return mapsEngine(*a) || err.contains("No safe single-instance lock") || a->state() != QProcess::Running;
+        }));
+        const bool named = err.contains(QFile::encodeName(m_appDir + "/" + path + " "));
+        if (outcome == "refuses") {
+            QVERIFY2(named, err.constData());
+            QCOMPARE(a->state(), QProcess::Running); // its box waits for an answer
+            QVERIFY(!mapsEngine(*a));
+        } else {
+            QVERIFY(eventually([&] { return mapsEngine(*a) || a->state() != QProcess::Running; }));
+            QCOMPARE(a->state(), QProcess::Running);
+            QVERIFY2(named == (outcome == "runs unguarded"), err.constData());
+        }
+        if (outcome == "locks") {
+            const QString taken = m_appDir + "/" + path;
+            const QString folder = QFileInfo(taken).path();
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+            QVERIFY(S_ISDIR(st.st_mode) && st.st_uid == kUser && (st.st_mode & 07777) == 0700);
+            QCOMPARE(::lstat(QFile::encodeName(taken).constData(), &st), 0);
+            QVERIFY(S_ISREG(st.st_mode) && st.st_uid == kUser);
+            QVERIFY(QFileInfo(folder + "/Pellimor.socket").exists());
+            if (folder != xdg) QVERIFY(!QFileInfo::exists(lockPath));
+        }
+        QCOMPARE(::kill(static_cast<pid_t>(a->processId()), SIGTERM), 0);
+        QVERIFY(a->waitForFinished(30000));
+        QCOMPARE(a->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(a->exitCode(), outcome == "refuses" ? 1 : 0);
+        QCOMPARE(QFile::exists(m_config), outcome != "refuses");
+        QVERIFY(!QFile::exists(nologin));
+    }
+
+    // A second start while a modal dialog is open over the frame (hidden to the tray or shown,
+    // with another window in front): the frame comes back, the dialog stays open and is the
+    // active window.
+    void raiseKeepsAnOpenDialogInFront_data() {
+        QTest::addColumn<bool>("hiddenToTray");
+        QTest::newRow("hidden to the tray") << true;
+        QTest::newRow("behind another window") << false;
+    }
+    void raiseKeepsAnOpenDialogInFront() {
+        QFETCH(bool, hiddenToTray);
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_appDir + "/run")); // where start() looks
+        std::memset(&g_ConfigImage, 0, sizeof g_ConfigImage);
+        CMainFrame frame(std::make_unique<kit::FakeTrayIcon>(true));
+        QVERIFY(frame.isCreated());
+        SingleInstance first("Pellimor");
+        QCOMPARE(first.acquire(), SingleInstance::Lock::Taken);
+        QVERIFY(first.listen());
+        connect(&first, &SingleInstance::raiseRequested, &frame, &CMainFrame::raiseRequest);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        CAboutDlg about(&frame);
+        about.setWindowModality(Qt::ApplicationModal);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QWidget elsewhere;
+        if (hiddenToTray) {
+            frame.showMinimized();
+            QCoreApplication::sendPostedEvents(&frame);
+            QVERIFY(frame.isHidden() && about.isHidden());
+        } else {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QProcess* second = start();
+        QVERIFY(raised.wait(30000));
+        QVERIFY(eventually([&] { return second->state() == QProcess::NotRunning; }));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(eventually([&] { return QApplication::activeWindow() == &about; }));
+        QVERIFY(about.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &about);
+        QVERIFY(frame.isVisible() && !frame.isMinimized());
+        about.accept();
     }
 
 private:
@@ -341,6 +521,24 @@ private:
         p->start(m_appDir + "/Pellimor", args);
         m_started.append(p);
         if (!p->waitForStarted()) qWarning("Pellimor did not start");
+        return p;
+    }
+
+    // The program started as uid (through setpriv) with the given runtime and temporary folders;
+    // its standard error is read by the test.
+    QProcess* startAs(uid_t uid, const QString& runtime, const QString& tmp, const QStringList& args) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("TMPDIR", tmp);
+        env.insert("HOME", m_appDir);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(m_appDir);
+        const QString id = QString::number(uid);
+        p->start("setpriv", QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", m_appDir + "/Pellimor"} + args);
+        m_started.append(p);
+        if (!p->waitForStarted()) qWarning("setpriv did not start");
         return p;
     }
 

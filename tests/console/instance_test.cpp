@@ -3,6 +3,7 @@
 #include "console/signal_quit.h"
 #include "console/single_instance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -11,11 +12,38 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using namespace pellimor;
+
+namespace {
+
+// Sets an environment variable (a null value removes it) for its own lifetime.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const QString& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        set(value.isNull() ? std::optional<QByteArray>() : QFile::encodeName(value));
+    }
+    ~EnvironmentSetting() { set(m_had ? std::optional<QByteArray>(m_old) : std::nullopt); }
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    void set(const std::optional<QByteArray>& value) {
+        if (value) qputenv(m_name, *value);
+        else qunsetenv(m_name);
+    }
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
 
 class InstanceTest : public QObject {
     Q_OBJECT
@@ -48,34 +76,104 @@ private slots:
         QCOMPARE(programBaseName(), QString("instance_test"));
     }
 
+    // $XDG_RUNTIME_DIR serves only when it is the user's own 0700 folder; else the lock and the
+    // server go into a folder of the user's own under $TMPDIR (or /tmp), made with mode 0700.
+    void runtimeFolderOnlyWhenPrivate_data() {
+        QTest::addColumn<QString>("runtime"); // how $XDG_RUNTIME_DIR is made
+        QTest::addColumn<QString>("tmpdir");  // $TMPDIR: "test" for a fresh folder of the test's
+        QTest::addColumn<bool>("usesRuntime");
+        QTest::newRow("own, 0700") << "0700" << "test" << true;
+        QTest::newRow("open to others") << "0755" << "test" << false;
+        QTest::newRow("group may enter") << "0710" << "test" << false;
+        QTest::newRow("a link to an own 0700 folder") << "link" << "test" << false;
+        QTest::newRow("another user's") << "other" << "test" << false;
+        QTest::newRow("a file") << "file" << "test" << false;
+        QTest::newRow("missing") << "missing" << "test" << false;
+        QTest::newRow("unset") << "unset" << "test" << false;
+        QTest::newRow("unset, no TMPDIR") << "unset" << "unset" << false;
+        QTest::newRow("unset, relative TMPDIR") << "unset" << "tmp" << false;
+    }
+    void runtimeFolderOnlyWhenPrivate() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, tmpdir);
+        QFETCH(bool, usesRuntime);
+        if (runtime == "other" && ::geteuid() != 0) QSKIP("giving a folder to another user needs root");
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString xdg = work.filePath("xdg");
+        const QString own = work.filePath("own");
+        QVERIFY(QDir().mkdir(own));
+        QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+        if (runtime == "link") {
+            QVERIFY(QFile::link(own, xdg));
+        } else if (runtime == "file") {
+            QFile f(xdg);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (runtime != "missing" && runtime != "unset") {
+            QVERIFY(QDir().mkdir(xdg));
+            const mode_t mode = runtime == "other" ? 0700 : static_cast<mode_t>(runtime.toUInt(nullptr, 8));
+            QCOMPARE(::chmod(QFile::encodeName(xdg).constData(), mode), 0);
+            if (runtime == "other") QCOMPARE(::chown(QFile::encodeName(xdg).constData(), 4244, 4244), 0);
+        }
+        const QString base = tmpdir == "test" ? work.filePath("tmp") : QString("/tmp");
+        QVERIFY(tmpdir != "test" || QDir().mkdir(base));
+        const QString fallback = base + QString("/inst-%1").arg(::geteuid());
+        const QString folder = usesRuntime ? xdg : fallback;
+        {
+            EnvironmentSetting xdgSetting("XDG_RUNTIME_DIR", runtime == "unset" ? QString() : xdg);
+            EnvironmentSetting tmpSetting("TMPDIR", tmpdir == "test"  ? base
+                                                    : tmpdir == "tmp" ? QString("tmp")
+                                                                      : QString());
+            QCOMPARE(SingleInstance::lockPath("inst"), folder + "/inst.lock");
+            QCOMPARE(SingleInstance::serverPath("inst"), folder + "/inst.socket");
+            if (base != "/tmp") { // the real /tmp stays untouched
+                SingleInstance holder("inst");
+                QCOMPARE(holder.acquire(), SingleInstance::Lock::Taken);
+                QVERIFY(holder.listen());
+                QSignalSpy raised(&holder, &SingleInstance::raiseRequested);
+                QVERIFY(SingleInstance::requestRaise("inst"));
+                QVERIFY(raised.wait());
+                struct stat st {};
+                QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+                QVERIFY(S_ISDIR(st.st_mode));
+                QCOMPARE(st.st_mode & 07777, mode_t(0700));
+                QCOMPARE(::lstat(QFile::encodeName(folder + "/inst.lock").constData(), &st), 0);
+                QVERIFY(S_ISREG(st.st_mode));
+                QCOMPARE(st.st_mode & 07777, mode_t(0600));
+                QCOMPARE(st.st_uid, ::geteuid());
+                QCOMPARE(QDir(own).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+            }
+        }
+    }
+
     void onlyOneHolderAtATime() {
         auto first = std::make_unique<SingleInstance>("lock-one");
-        QVERIFY(first->acquire());
+        QCOMPARE(first->acquire(), SingleInstance::Lock::Taken);
         SingleInstance second("lock-one");
-        QVERIFY(!second.acquire());
+        QCOMPARE(second.acquire(), SingleInstance::Lock::Held);
         SingleInstance other("lock-other");
-        QVERIFY(other.acquire());
+        QCOMPARE(other.acquire(), SingleInstance::Lock::Taken);
         first.reset();
-        QVERIFY(second.acquire());
+        QCOMPARE(second.acquire(), SingleInstance::Lock::Taken);
     }
 
     // A program started while the lock is held does not keep it after this process lets it go.
     void startedProgramsDoNotInheritTheLock() {
         auto holder = std::make_unique<SingleInstance>("lock-inherit");
-        QVERIFY(holder->acquire());
+        QCOMPARE(holder->acquire(), SingleInstance::Lock::Taken);
         QProcess child;
         child.start("sleep", {"30"});
         QVERIFY(child.waitForStarted());
         holder.reset();
         SingleInstance next("lock-inherit");
-        QVERIFY(next.acquire());
+        QCOMPARE(next.acquire(), SingleInstance::Lock::Taken);
         child.kill();
         child.waitForFinished();
     }
 
     void raiseRequestReachesTheHolder() {
         SingleInstance holder("raise");
-        QVERIFY(holder.acquire());
+        QCOMPARE(holder.acquire(), SingleInstance::Lock::Taken);
         QVERIFY(holder.listen());
         QSignalSpy raised(&holder, &SingleInstance::raiseRequested);
         QVERIFY(SingleInstance::requestRaise("raise"));
@@ -88,7 +186,7 @@ private slots:
 
     void otherTextIsNoRequest() {
         SingleInstance holder("garbage");
-        QVERIFY(holder.acquire());
+        QCOMPARE(holder.acquire(), SingleInstance::Lock::Taken);
         QVERIFY(holder.listen());
         QSignalSpy raised(&holder, &SingleInstance::raiseRequested);
         QLocalSocket peer;
@@ -118,7 +216,7 @@ private slots:
         QVERIFY(QFile::exists(QString::fromLocal8Bit(path)));
 
         SingleInstance holder("stale");
-        QVERIFY(holder.acquire());
+        QCOMPARE(holder.acquire(), SingleInstance::Lock::Taken);
         QVERIFY(holder.listen());
         QSignalSpy raised(&holder, &SingleInstance::raiseRequested);
         QVERIFY(SingleInstance::requestRaise("stale"));
