@@ -6,6 +6,7 @@
 #include "console/kit/message_box.h"
 #include "console/main_frame.h"
 #include "console/probe_binding.h"
+#include "console/qt_message_target.h"
 #include "console/signal_quit.h"
 #include "console/single_instance.h"
 
@@ -59,7 +60,10 @@ bool CPellimorApp::InitInstance() {
     setOrganizationName(QString::fromLatin1(kProfileKey));
 
     m_pMainWnd = new CMainFrame();
-    connect(m_pMainWnd, &CMainFrame::closed, this, [] { QCoreApplication::exit(0); });
+    connect(m_pMainWnd, &CMainFrame::closed, this, [] {
+        notifyTarget().close(); // from here on no notification is shown: no new box, no beep
+        QCoreApplication::exit(0);
+    });
     if (!m_pMainWnd->isCreated()) {
         kit::messageBox(nullptr, withReason(kCreateFailedText, probeBindingError()));
         return false;
@@ -91,6 +95,7 @@ int CPellimorApp::run() {
 // A signal ends the program as Exit does. One that arrives during start-up (only a message box
 // runs an event loop then) closes that box and ends the program once start-up has come back.
 void CPellimorApp::onSignal(int) {
+    notifyTarget().close();
     m_endedBySignal = true;
     m_endRequested = true;
     if (m_running && m_pMainWnd) {
