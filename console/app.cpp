@@ -61,7 +61,7 @@ bool CPellimorApp::InitInstance() {
 
     m_pMainWnd = new CMainFrame();
     connect(m_pMainWnd, &CMainFrame::closed, this, [] {
-        notifyTarget().close(); // from here on no notification is shown: no new box, no beep
+        notifyTarget().close(); // the end begins (Exit, close box or signal): no further box or beep
         QCoreApplication::exit(0);
     });
     if (!m_pMainWnd->isCreated()) {
@@ -95,7 +95,6 @@ int CPellimorApp::run() {
 // A signal ends the program as Exit does. One that arrives during start-up (only a message box
 // runs an event loop then) closes that box and ends the program once start-up has come back.
 void CPellimorApp::onSignal(int) {
-    notifyTarget().close();
     m_endedBySignal = true;
     m_endRequested = true;
     if (m_running && m_pMainWnd) {
