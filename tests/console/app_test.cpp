@@ -364,6 +364,8 @@ private slots:
         QCOMPARE(a->exitStatus(), QProcess::NormalExit);
         QCOMPARE(a->exitCode(), 0);
         QCOMPARE(readAll(m_config), saved);
+    }
+
     // The program run as a user of its own (the test runs as root) takes its lock only in a
     // folder of that user's with mode 0700 and only from a regular file of that user's, opened
     // without following a link. Else it names the path, waits in its message box and ends with
