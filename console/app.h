@@ -18,6 +18,9 @@ constexpr const char* kProfileKey = "Xtreme Toolkit AppWizard-Generated Applicat
 constexpr const char* kLoadErrorText = "Load configurator info error!";
 constexpr const char* kSaveErrorText = "The configuration could not be saved: %1";
 
+// kSaveErrorText with the reason of the last failed save (configStoreError()).
+QString saveErrorText();
+
 class CPellimorApp : public QApplication {
     Q_OBJECT
 public:
