@@ -23,6 +23,10 @@ QString withReason(const char* text, const QString& reason) {
 
 } // namespace
 
+QString saveErrorText() {
+    return QString::fromLatin1(kSaveErrorText).arg(QString::fromLocal8Bit(configStoreError().c_str()));
+}
+
 CPellimorApp::CPellimorApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromLatin1(kAppTitle));
     setWindowIcon(programIcon());
@@ -86,8 +90,7 @@ bool CPellimorApp::InitInstance() {
 
 int CPellimorApp::ExitInstance(int exitCode) {
     if (m_loaded && SaveConfigImage() != 0) {
-        const QString reason = QString::fromLocal8Bit(configStoreError().c_str());
-        const QString text = QString::fromLatin1(kSaveErrorText).arg(reason);
+        const QString text = saveErrorText();
         std::fprintf(stderr, "Pellimor: %s\n", qPrintable(text));
         if (!m_endedBySignal) kit::messageBox(nullptr, text);
     }

@@ -20,6 +20,9 @@ constexpr const char* kSaveErrorText = "The configuration could not be saved: %1
 constexpr const char* kLockRefusedText =
     "No safe single-instance lock: %1. Pellimor does not start without it.";
 
+// kSaveErrorText with the reason of the last failed save (configStoreError()).
+QString saveErrorText();
+
 class CPellimorApp : public QApplication {
     Q_OBJECT
 public:

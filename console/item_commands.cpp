@@ -1,5 +1,7 @@
 // item_commands.cpp - New, Edit and Delete: records, list rows and probe points kept in step.
+#include "console/app.h"
 #include "console/config_record.h"
+#include "console/config_store.h"
 #include "console/kit/message_box.h"
 #include "console/main_frame.h"
 #include "console/new_item_defaults.h"
@@ -26,6 +28,12 @@ int32_t registerItem(VigrelRecord& rec, bool paused) {
     const int32_t slot = registerVigrel(rec);
     if (slot >= 0 && paused) commandVigrel(rec, PointCommand::Stop);
     return slot;
+}
+
+// Writes the image to default.dat after a change, so that what was made survives an end without
+// the exit's save (a lost display connection). A failed save is told; the image keeps the change.
+void saveChange(QWidget* parent) {
+    if (SaveConfigImage() != 0) kit::messageBox(parent, saveErrorText());
 }
 
 void tellFailedRegistration(QWidget* parent, const VigrelRecord& rec, int32_t code) {
@@ -59,6 +67,7 @@ void newItem(CMainFrame& frame, NewItemFlavour flavour) {
     if (frame.m_pListView) frame.m_pListView->appendRow(static_cast<int>(i));
     const int32_t result = registerItem(rec, frame.monitoringStopped());
     g_ConfigImage.nCount = i + 1;
+    saveChange(&frame);
     tellFailedRegistration(&frame, rec, result);
 }
 
@@ -98,9 +107,12 @@ void CMainFrame::OnEditVigrel() {
 
     std::memcpy(rec, g_pEditRecord, sizeof *rec);
     m_pListView->setRowName(i);
-    if (!isKnownKind(rec->nKind)) return;
-    unregisterVigrel(*rec);
-    const int32_t result = registerItem(*rec, m_bStopped);
+    int32_t result = 0;
+    if (isKnownKind(rec->nKind)) {
+        unregisterVigrel(*rec);
+        result = registerItem(*rec, m_bStopped);
+    }
+    saveChange(this);
     tellFailedRegistration(this, *rec, result);
 }
 
@@ -117,6 +129,7 @@ void CMainFrame::OnDeleteVigrel() {
     std::memset(&records[count - 1], 0, (MAX_VIGRELS - (count - 1)) * sizeof(VigrelRecord));
     g_ConfigImage.nCount = count - 1;
     m_pListView->removeRowAt(i);
+    saveChange(this);
 }
 
 } // namespace pellimor

@@ -18,8 +18,6 @@ namespace pellimor {
 
 namespace {
 
-constexpr int kShowNormal = 1; // show command of Help
-constexpr int kShow = 5;       // show command of View Log
 constexpr const char* kHelpFileName = "Quorrane.chm";
 
 // The record behind the first selected row, or nullptr.
@@ -77,23 +75,23 @@ void CMainFrame::OnCheckNow() {
     if (const VigrelRecord* rec = selectedItem(m_pListView)) commandVigrel(*rec, PointCommand::CheckNow);
 }
 
-// Opens the item's log file; with no path set, the file the engine writes under the item's name,
-// once it exists.
+// Opens the item's log file with the desktop's opener; with no path set, the file the engine
+// writes under the item's name, once it exists. A log file is never run, execute bit or not.
 void CMainFrame::OnViewLog() {
     const VigrelRecord* rec = selectedItem(m_pListView);
     if (!rec) return;
     if (rec->szLogFile[0]) {
-        platform::shellOpen(rec->szLogFile, "", kShow);
+        platform::openDocument(rec->szLogFile);
         return;
     }
     const std::string path = defaultLogPath(*rec);
-    if (fileExists(path)) platform::shellOpen(path.c_str(), "", kShow);
+    if (fileExists(path)) platform::openDocument(path.c_str());
 }
 
 void CMainFrame::OnOpenHelpFile() {
     const std::string path =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/" + kHelpFileName;
-    platform::shellOpen(path.c_str(), "", kShowNormal);
+    platform::openDocument(path.c_str());
 }
 
 } // namespace pellimor

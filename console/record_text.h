@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "console/config_record.h"
 
@@ -96,12 +97,18 @@ template <size_t N> void copyField(char (&f)[N], const char* src) {
     copyField(f, N, src);
 }
 
-// Stores text into a field of width bytes as Latin-1 (characters outside it become '?'), cut to
-// width - 1 bytes, with the terminator.
+// The bytes that a field of width bytes keeps of text: Latin-1 (characters outside it become '?'),
+// cut to width - 1 bytes, up to a zero.
+inline std::string fieldBytes(const QString& text, size_t width) {
+    if (width == 0) return {};
+    const QByteArray bytes = text.left(static_cast<qsizetype>(width - 1)).toLatin1();
+    return std::string(bytes.constData(), fieldLength(bytes.constData(), width - 1));
+}
+
+// Stores text into a field of width bytes as fieldBytes keeps it, with the terminator.
 inline void storeFieldText(char* f, size_t width, const QString& text) {
     if (width == 0) return;
-    const QByteArray bytes = text.left(static_cast<qsizetype>(width - 1)).toLatin1();
-    copyField(f, width, bytes.constData());
+    copyField(f, width, fieldBytes(text, width).c_str());
 }
 template <size_t N> void storeFieldText(char (&f)[N], const QString& text) {
     storeFieldText(f, N, text);

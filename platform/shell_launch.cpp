@@ -123,6 +123,13 @@ int shellOpen(const char* target, const char* params, int /*showCmd*/) {
     if (!hasScheme(target)) {
         std::string program = findExecutable(target);
         if (!program.empty()) return spawnDetached(program, splitArguments(params));
+    }
+    return openDocument(target);
+}
+
+int openDocument(const char* target) {
+    if (!target || !*target) return kShellFileNotFound;
+    if (!hasScheme(target)) {
         struct stat st{};
         if (::stat(target, &st) != 0) return errnoToShell(errno);
     }

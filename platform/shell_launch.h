@@ -27,6 +27,11 @@ std::vector<std::string> splitArguments(const char* params);
 // caller's sake and has no effect here. Returns a ShellResult.
 int shellOpen(const char* target, const char* params, int showCmd);
 
+// Opens a document or URL with the desktop's opener (xdg-open), never as a program: a file
+// with an execute bit is opened, not run. A target without a scheme must exist.
+// Returns a ShellResult.
+int openDocument(const char* target);
+
 } // namespace platform
 
 #endif

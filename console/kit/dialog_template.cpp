@@ -29,8 +29,10 @@ QWidget* makeControl(QWidget* host, const DialogItem& item) {
     case ControlKind::DefPushButton:
     case ControlKind::PushButton: {
         auto* b = new QPushButton(text, host);
+        // Enter presses the focused push button, which takes the default frame meanwhile; the
+        // default button takes Enter while no other push button has the focus.
         b->setDefault(item.kind == ControlKind::DefPushButton);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
         return b;
     }
     case ControlKind::Edit: {

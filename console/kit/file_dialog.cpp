@@ -1,7 +1,10 @@
 // file_dialog.cpp - open and save dialogs through one door, so tests and shutdown can reach them.
 #include "console/kit/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 #include <optional>
 
@@ -11,6 +14,47 @@ namespace {
 
 std::optional<QString> g_nextFile;
 QList<FileDialogRequest> g_requests;
+
+// An open dialog takes a typed name of an existing file as typed: the default suffix goes only
+// to a name that names no file without it (Qt would add it, and prefer a listed file that has it).
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The path chosen by the accepted dialog.
+    QString chosen() const {
+        if (!m_typed.isEmpty()) return m_typed;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.first();
+    }
+
+protected:
+    void accept() override {
+        m_typed.clear();
+        if (acceptMode() == AcceptOpen && !defaultSuffix().isEmpty()) {
+            const QString path = typedPath();
+            if (!path.isEmpty() && QFileInfo(path).isFile()) {
+                m_typed = path;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    // The one name in the file-name box as a full path, empty when it holds none or several.
+    QString typedPath() const {
+        const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QString text = box ? box->text() : QString();
+        if (text.isEmpty() || text.contains(QLatin1Char('"'))) return {};
+        if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+            text = QDir::homePath() + text.mid(1);
+        return QDir(directory().absolutePath()).absoluteFilePath(text);
+    }
+
+    QString m_typed;
+};
 
 } // namespace
 
@@ -26,7 +70,7 @@ QString getFileName(const FileDialogRequest& request) {
     g_requests.append(request);
     if (g_nextFile) return *g_nextFile;
 
-    QFileDialog dialog(request.parent);
+    FileDialog dialog(request.parent);
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(!request.caption.isEmpty() ? request.caption
@@ -44,8 +88,7 @@ QString getFileName(const FileDialogRequest& request) {
     if (!name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?')))
         dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    return dialog.chosen();
 }
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QList<FileFilter>& filters,

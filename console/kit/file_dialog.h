@@ -20,7 +20,8 @@ struct FileDialogRequest {
     QWidget* parent = nullptr;
     QString caption;       // empty: "Open" or "Save As"
     QString initialName;   // proposed file name; one holding '*' or '?' proposes none
-    QString defaultSuffix; // appended to a typed name without one (no dot)
+    QString defaultSuffix; // appended to a typed name without one (no dot), except where an
+                           // open dialog's typed name is an existing file as it stands
     QList<FileFilter> filters;
     bool overwritePrompt = true; // a save dialog asks before replacing an existing file
 };

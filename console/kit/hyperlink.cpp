@@ -26,7 +26,7 @@ void HyperLink::setLink(const QString& text, const QString& target) {
 
 void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_target.isEmpty())
-        platform::shellOpen(m_target.toLocal8Bit().constData(), "", 1);
+        platform::openDocument(m_target.toLocal8Bit().constData());
     QLabel::mouseReleaseEvent(event);
 }
 

@@ -103,10 +103,11 @@ void CMailDlg::OnSmtpLogon() {
 
 void CMailDlg::OnSendTestMail() {
     if (m_testMailRunning) return;
-    // The boxes as they stand; the interval box, which a test mail does not use, is not read.
+    // The boxes as they stand, each cut as its record field keeps it, which is what the alerts
+    // send; the interval box, which a test mail does not use, is not read.
     for (size_t r = 0; r < rowCount(); ++r)
         if (r != row(Row::Interval)) readControl(r);
-    const auto bytes = [this](Row r) { return textMember(row(r)).toLatin1().toStdString(); };
+    const auto bytes = [this](Row r) { return fieldBytes(textMember(row(r)), binding(row(r)).width); };
     const VigrelRecord& record = editRecord();
     TestMailSettings settings;
     settings.kind = record.nKind;

@@ -24,46 +24,6 @@ constexpr const char* kConfigEnv = "PELLIMOR_E2E_CONFIG"; // set in the restarte
 constexpr const char* kPortEnv = "PELLIMOR_E2E_PORT";
 constexpr int kWaitMs = 20000;
 
-// Runs fill on the editor once it is the active modal window (DoModal blocks the caller).
-void whenEditorOpens(std::function<void(QWidget*)> fill) {
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, fill] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!qobject_cast<CAddVigrelDlg*>(modal)) {
-            if (++*tries < 400) return;
-            poll->deleteLater(); // never opened; the caller's checks fail
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        fill(modal);
-    });
-    poll->start(25);
-}
-
-// A box of the kind page, the editor's first tab (other pages reuse the same ids).
-QLineEdit* box(QWidget* editor, int id) {
-    const auto* dlg = qobject_cast<CAddVigrelDlg*>(editor);
-    if (!dlg || dlg->pages().empty()) return nullptr;
-    const QWidget* page = dlg->pages().front();
-    return page->findChild<QLineEdit*>(QString("id%1").arg(id));
-}
-
-// Replaces the box's text as a user does: select all, type over it (a number box is never left
-// empty, which would ask for a number).
-void retype(QWidget* editor, int id, const QString& text) {
-    QLineEdit* b = box(editor, id);
-    if (!b) return;
-    b->setFocus();
-    b->selectAll();
-    QTest::keyClicks(b, text);
-}
-
-void clickOk(QWidget* editor) {
-    if (auto* ok = editor->findChild<QPushButton*>("id1")) QTest::mouseClick(ok, Qt::LeftButton);
-}
-
 // The test of both processes: the engine, a config folder, the current folder for log files.
 class E2eBase : public QObject {
     Q_OBJECT

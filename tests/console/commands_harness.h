@@ -7,12 +7,18 @@
 #include "console/kit/tray_icon.h"
 #include "console/main_frame.h"
 #include "console/pages/add_vigrel_dlg.h"
+#include "console/pages/page_base.h"
 #include "console/pellimor_view.h"
 #include "console/probe_binding.h"
 #include "console/record_text.h"
 #include "sondel/points.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <cstring>
 #include <functional>
@@ -114,6 +120,46 @@ inline std::function<void(VigrelRecord&)> naming(const char* name, const char* h
         if (host) copyField(r.szHost, host);
         if (port) r.wPort = port;
     };
+}
+
+// Runs fill on the editor once it is the active modal window (DoModal blocks the caller).
+inline void whenEditorOpens(std::function<void(QWidget*)> fill) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, fill] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!qobject_cast<CAddVigrelDlg*>(modal)) {
+            if (++*tries < 400) return;
+            poll->deleteLater(); // never opened; the caller's checks fail
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        fill(modal);
+    });
+    poll->start(25);
+}
+
+// A box of the kind page, the editor's first tab (other pages reuse the same ids).
+inline QLineEdit* box(QWidget* editor, int id) {
+    const auto* dlg = qobject_cast<CAddVigrelDlg*>(editor);
+    if (!dlg || dlg->pages().empty()) return nullptr;
+    const QWidget* page = dlg->pages().front();
+    return page->findChild<QLineEdit*>(QString("id%1").arg(id));
+}
+
+// Replaces the box's text as a user does: select all, type over it (a number box is never left
+// empty, which would ask for a number).
+inline void retype(QWidget* editor, int id, const QString& text) {
+    QLineEdit* b = box(editor, id);
+    if (!b) return;
+    b->setFocus();
+    b->selectAll();
+    QTest::keyClicks(b, text);
+}
+
+inline void clickOk(QWidget* editor) {
+    if (auto* ok = editor->findChild<QPushButton*>("id1")) QTest::mouseClick(ok, Qt::LeftButton);
 }
 
 // A main frame with its view, and no notification area.

@@ -1,22 +1,31 @@
 // commands_test.cpp - New, Edit, Delete and the monitoring commands against the real engine.
 #include "commands_harness.h"
+#include "fake_opener.h"
 #include "support/files.h"
 #include "support/net_util.h"
 
+#include "console/config_store.h"
+#include "console/kit/file_dialog.h"
 #include "console/new_item_defaults.h"
+#include "console/pages/item_pages.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 
 using namespace cmdtest;
 using testsupport::ClosedPort;
+using testsupport::FakeOpener;
 using testsupport::Listener;
 using testsupport::TempDir;
 
@@ -55,27 +64,32 @@ int acceptAll(const Listener& l) {
     }
 }
 
-// A fake desktop opener on PATH that appends each target it is given to a file.
-class FakeOpener {
-public:
-    FakeOpener() {
-        const std::string script = m_dir.file("xdg-open");
-        testsupport::writeFile(script,
-                               "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_dir.file("opened") + "'\n");
-        ::chmod(script.c_str(), 0755);
-        m_oldPath = qgetenv("PATH");
-        qputenv("PATH", QByteArray::fromStdString(m_dir.path()) + ":" + m_oldPath);
-    }
-    ~FakeOpener() { qputenv("PATH", m_oldPath); }
-    QStringList opened() const {
-        return QString::fromLocal8Bit(testsupport::readFile(m_dir.file("opened")))
-            .split('\n', Qt::SkipEmptyParts);
-    }
+// Presses Tab in the window until target has the focus; false when it never comes.
+bool tabTo(QWidget* window, QWidget* target) {
+    for (int i = 0; i < 100 && target && window->focusWidget() != target; ++i)
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Tab);
+    return target && window->focusWidget() == target;
+}
 
-private:
-    TempDir m_dir{"pellimor-opener-"};
-    QByteArray m_oldPath;
+// A control of the editor that Enter is pressed on: on a page (-1: the dialog's own), after a
+// click on the check box that enables it (0: none).
+struct EnterCase {
+    const char* name;
+    int page;
+    int enabledBy;
+    int id;
+    bool pressesOk;
 };
+constexpr int kIdCancel = 2;
+constexpr int kIdNameBox = 1005;
+constexpr int kIdBrowse = 1022;
+constexpr int kIdTestMail = 1018;
+constexpr std::array<EnterCase, 4> kEnterCases{{
+    {"Cancel", -1, 0, kIdCancel, false},
+    {"Browse", 3, 1009, kIdBrowse, false},
+    {"Send Test Mail", 2, 1015, kIdTestMail, false},
+    {"name box", 0, 0, kIdNameBox, true},
+}};
 
 } // namespace
 
@@ -84,6 +98,7 @@ class CommandsTest : public QObject {
 
     CMainFrame* m_frame = nullptr;
     TempDir m_cwd{"pellimor-commands-"};
+    TempDir m_config{"pellimor-commands-config-"};
     QString m_oldCwd;
     ClosedPort m_closed;
 
@@ -111,12 +126,40 @@ class CommandsTest : public QObject {
         return addItem(&CMainFrame::OnNewCommonPort, name, "127.0.0.1", port);
     }
 
+    // Empty when default.dat holds the image as it stands in memory; else how they differ. The
+    // image in memory is kept.
+    static QString diskMismatch() {
+        const auto inMemory = std::make_unique<ConfigImage>(g_ConfigImage);
+        const int loaded = LoadConfigImage();
+        const uint32_t onDisk = g_ConfigImage.nCount;
+        const bool same =
+            loaded == 0 && std::memcmp(inMemory.get(), &g_ConfigImage, sizeof g_ConfigImage) == 0;
+        g_ConfigImage = *inMemory;
+        if (loaded != 0) return QString("cannot load: %1").arg(configStoreError().c_str());
+        return same ? QString() : QString("default.dat holds %1 items, other bytes than memory").arg(onDisk);
+    }
+
+    // Runs a command whose editor opens for real; act drives the open editor, which is cancelled
+    // afterwards if it is still open.
+    void withRealEditor(void (CMainFrame::*command)(), std::function<void(CAddVigrelDlg*)> act) {
+        bool opened = false;
+        whenEditorOpens([&](QWidget* editor) {
+            opened = true;
+            act(static_cast<CAddVigrelDlg*>(editor));
+            if (editor->isVisible()) static_cast<QDialog*>(editor)->reject();
+        });
+        (m_frame->*command)();
+        QVERIFY(opened);
+    }
+
 private slots:
     void initTestCase() {
         m_oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(QString::fromStdString(m_cwd.path()))); // default log files land here
         QVERIFY2(bindProbeModules(qEnvironmentVariable("PELLIMOR_BIN_DIR").toStdString()),
                  qPrintable(probeBindingError()));
+        setConfigFolder(m_config.path());
+        QCOMPARE(LoadConfigImage(), 0); // makes the empty default.dat the commands save into
         m_frame = openFrame().release();
         QVERIFY(view());
         kit::setNextAnswer(kit::kIdOk);
@@ -125,12 +168,149 @@ private slots:
         resetItems(m_frame);
         delete m_frame;
         kit::setNextAnswer(-1);
+        setConfigFolder({});
         QDir::setCurrent(m_oldCwd);
     }
     void init() { QVERIFY(syncFault(view()).isEmpty()); }
     void cleanup() {
         CAddVigrelDlg::setSeam({});
+        kit::clearNextFile();
+        kit::takeFileRequests();
         resetItems(m_frame);
+    }
+
+    // Enter presses the focused button; the default button OK takes it from any other control.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("key");
+        for (size_t i = 0; i < kEnterCases.size(); ++i)
+            for (const auto& [keyName, key] :
+                 {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter}})
+                QTest::addRow("%s on %s", keyName, kEnterCases[i].name)
+                    << static_cast<int>(i) << static_cast<int>(key);
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(int, row);
+        QFETCH(int, key);
+        const EnterCase& c = kEnterCases[static_cast<size_t>(row)];
+        const QString program = QString::fromStdString(m_cwd.file("restart"));
+        kit::setNextFile(program);
+        bool focused = false;
+        bool openAfterEnter = false;
+        QString runTarget;
+        withRealEditor(&CMainFrame::OnNewCommonPort, [&](CAddVigrelDlg* editor) {
+            retype(editor, kIdNameBox, "typed");
+            retype(editor, 1006, "127.0.0.1");
+            retype(editor, 1016, QString::number(m_closed.port()));
+            QWidget* scope = editor;
+            if (c.page >= 0) {
+                editor->tabControl()->setCurrentIndex(c.page);
+                scope = editor->pages()[static_cast<size_t>(c.page)];
+            }
+            if (auto* check = scope->findChild<QCheckBox*>(QString("id%1").arg(c.enabledBy))) check->click();
+            focused = tabTo(editor, scope->findChild<QWidget*>(QString("id%1").arg(c.id)));
+            QTest::keyClick(editor->focusWidget(), static_cast<Qt::Key>(key));
+            openAfterEnter = editor->isVisible();
+            auto* mail = qobject_cast<CMailDlg*>(editor->pages()[2]);
+            (void)QTest::qWaitFor([mail] { return !mail->testMailRunning(); }, 20000);
+            runTarget = editor->pages()[3]->findChild<QLineEdit*>("id1013")->text();
+        });
+        QVERIFY(focused);
+        const QList<kit::FileDialogRequest> requests = kit::takeFileRequests();
+        const QStringList shown = kit::takeShownMessages();
+        if (c.pressesOk) {
+            QVERIFY(!openAfterEnter);
+            QCOMPARE(g_ConfigImage.nCount, 1u);
+            QCOMPARE(QString(record(0).szName), QString("typed"));
+            QVERIFY(pointOf(record(0)).exists);
+            QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+        } else {
+            QCOMPARE(openAfterEnter, c.id != kIdCancel);
+            QCOMPARE(g_ConfigImage.nCount, 0u);
+            QCOMPARE(rowCount(view()), 0);
+        }
+        QCOMPARE(requests.size(), c.id == kIdBrowse ? 1 : 0);
+        QCOMPARE(runTarget, c.id == kIdBrowse ? program : QString());
+        QCOMPARE(shown, c.id == kIdTestMail
+                            ? QStringList{"The test mail was not sent: \"Send Mail To\" holds no address."}
+                            : QStringList{});
+    }
+
+    // Edit, a new name typed, Tab to Cancel, Enter: the item stays as it was.
+    void enterOnCancelKeepsTheEditedItem() {
+        QCOMPARE(addPortItem("kept"), 0);
+        const auto saved = std::make_unique<VigrelRecord>(record(0));
+        const PointSeen before = pointOf(record(0));
+        selectRows(view(), {0});
+        bool focused = false;
+        withRealEditor(&CMainFrame::OnEditVigrel, [&](CAddVigrelDlg* editor) {
+            retype(editor, kIdNameBox, "overwritten");
+            focused = tabTo(editor, editor->findChild<QWidget*>(QString("id%1").arg(kIdCancel)));
+            QTest::keyClick(editor->focusWidget(), Qt::Key_Return);
+        });
+        QVERIFY(focused);
+        QVERIFY(std::memcmp(saved.get(), &record(0), sizeof(VigrelRecord)) == 0);
+        QCOMPARE(rowText(view(), 0), QString("kept"));
+        QCOMPARE(pointOf(record(0)).identity, before.identity);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+    }
+
+    // New, Edit and Delete leave default.dat holding what they made, before any exit.
+    void itemCommandsSaveAtOnce() {
+        QCOMPARE(addPortItem("first"), 0);
+        QVERIFY2(diskMismatch().isEmpty(), qPrintable(diskMismatch()));
+        QCOMPARE(addPortItem("second"), 1);
+        QVERIFY2(diskMismatch().isEmpty(), qPrintable(diskMismatch()));
+        selectRows(view(), {1});
+        {
+            EditorSeam editor(naming("second edited", "127.0.0.2"));
+            m_frame->OnEditVigrel();
+        }
+        QVERIFY2(diskMismatch().isEmpty(), qPrintable(diskMismatch()));
+        selectRows(view(), {0});
+        m_frame->OnDeleteVigrel();
+        QVERIFY2(diskMismatch().isEmpty(), qPrintable(diskMismatch()));
+        QCOMPARE(g_ConfigImage.nCount, 1u);
+        QCOMPARE(QString(record(0).szName), QString("second edited"));
+        QVERIFY(kit::takeShownMessages().isEmpty());
+    }
+
+    // A save that fails after a command is told with its reason; the change stays in memory and
+    // the next save that works writes it.
+    void aFailedSaveIsToldAndKeepsTheChange() {
+        const std::string file = m_config.file(kConfigFileName);
+        const std::string away = file + ".away";
+        QCOMPARE(::rename(file.c_str(), away.c_str()), 0); // a save never makes a missing default.dat
+        auto restore = qScopeGuard([&] { ::rename(away.c_str(), file.c_str()); });
+        const auto toldOnce = [&file] {
+            const QStringList shown = kit::takeShownMessages();
+            return shown.size() == 1 && shown[0].startsWith("The configuration could not be saved: ") &&
+                   shown[0].contains(QString::fromStdString(file));
+        };
+        QCOMPARE(addPortItem("unsaved"), 0);
+        QVERIFY(toldOnce());
+        QVERIFY(pointOf(record(0)).exists);
+        selectRows(view(), {0});
+        {
+            EditorSeam editor(naming("unsaved edit"));
+            m_frame->OnEditVigrel();
+        }
+        QVERIFY(toldOnce());
+        QCOMPARE(pointOf(record(0)).name, std::string("unsaved edit"));
+        QCOMPARE(addPortItem("next"), 1);
+        QVERIFY(toldOnce());
+        selectRows(view(), {0});
+        m_frame->OnDeleteVigrel();
+        QVERIFY(toldOnce());
+        QCOMPARE(g_ConfigImage.nCount, 1u);
+        QCOMPARE(QString(record(0).szName), QString("next"));
+        QVERIFY2(syncFault(view()).isEmpty(), qPrintable(syncFault(view())));
+
+        restore.dismiss();
+        QCOMPARE(::rename(away.c_str(), file.c_str()), 0);
+        QCOMPARE(addPortItem("saved"), 1);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+        QVERIFY2(diskMismatch().isEmpty(), qPrintable(diskMismatch()));
     }
 
     void newCommandsFillTheScratchRecord_data() {
@@ -556,6 +736,27 @@ private slots:
         m_frame->OnOpenHelpFile();
         QTRY_COMPARE_WITH_TIMEOUT(opener.opened(), QStringList{help}, 20000);
         QFile::remove(help);
+        QVERIFY(kit::takeShownMessages().isEmpty());
+    }
+
+    // A log or help file with an execute bit goes to the desktop's opener and is never run.
+    void documentsWithAnExecuteBitAreOpenedNotRun() {
+        FakeOpener opener;
+        const std::string marker = m_cwd.file("was run");
+        const QString log = QString::fromStdString(m_cwd.file("runnable.log"));
+        testsupport::writeRunnableDocument(log.toStdString(), marker);
+        QCOMPARE(addPortItem("runnable"), 0);
+        copyField(record(0).szLogFile, log.toLocal8Bit().constData());
+        selectRows(view(), {0});
+        m_frame->OnViewLog();
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened(), QStringList{log}, 20000);
+
+        const QString help = QCoreApplication::applicationDirPath() + "/Quorrane.chm";
+        testsupport::writeRunnableDocument(help.toStdString(), marker);
+        auto removeHelp = qScopeGuard([&help] { QFile::remove(help); });
+        m_frame->OnOpenHelpFile();
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened(), (QStringList{log, help}), 20000);
+        QVERIFY(!testsupport::fileExists(marker));
         QVERIFY(kit::takeShownMessages().isEmpty());
     }
 };

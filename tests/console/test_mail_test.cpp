@@ -111,6 +111,36 @@ private slots:
                  password == "s3cret" ? QString("probe@example.org\nops@example.org\n") : QString());
     }
 
+    // The test mail goes out with what the record keeps of each box, as the alerts do: the
+    // recipients cut at 255 characters, the password at 67.
+    void sentWithWhatTheRecordKeeps_data() {
+        QTest::addColumn<QByteArray>("recipients");
+        QTest::addColumn<QByteArray>("password");
+        const QByteArray kept67(67, 'p');
+        const QByteArray longList = "ops@example.org;" + QByteArray(240, ' ') + ";late@example.org";
+        QTest::newRow("recipients over 255") << longList << kept67;
+        QTest::newRow("password over 67") << QByteArray("ops@example.org") << kept67 + "xyz";
+    }
+    void sentWithWhatTheRecordKeeps() {
+        QFETCH(QByteArray, recipients);
+        QFETCH(QByteArray, password);
+        SmtpdServer server;
+        QVERIFY(server.start("127.0.0.1", 0, "alerts", std::string(67, 'p')));
+        setTestMailPortForTests(server.port());
+        CMailDlg page;
+        page.initialUpdate();
+        MailForm form;
+        form.recipients = recipients.constData();
+        form.logon = true;
+        form.account = "alerts";
+        form.password = password.constData();
+        const QString text = sendFromPage(page, form);
+        QVERIFY2(text.startsWith("The test mail was delivered to ops@example.org"), qPrintable(text));
+        QCOMPARE(QString::fromStdString(server.envelope(1)), QString("probe@example.org\nops@example.org\n"));
+        QCOMPARE(bytes(g_EditRecord.szMailTo), recipients.left(255));
+        QCOMPARE(bytes(g_EditRecord.szMailPassword), password.left(67));
+    }
+
     // Scripted refusals: at the greeting, at every recipient, and no server at all.
     void refusingServers_data() {
         QTest::addColumn<QList<QByteArray>>("replies"); // greeting, then one reply a line

@@ -104,6 +104,30 @@ TEST(Launch, ProgramsDocumentsAndUrls) {
     }
 }
 
+TEST(Launch, DocumentsAreOpenedNeverRun) {
+    TempDir dir;
+    std::string bin = dir.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    std::string openerOut = dir.file("opener.out");
+    writeRecorder(bin + "/xdg-open", openerOut);
+    std::string marker = dir.file("was run");
+    std::string document = dir.file("check.log"); // a log on a mount that marks every file executable
+    writeFile(document, "#!/bin/sh\necho run > '" + marker + "'\n");
+    chmod(document.c_str(), 0755);
+    PathScope path(bin);
+
+    EXPECT_GT(platform::openDocument(document.c_str()), 32);
+    ASSERT_TRUE(eventually([&] { return readFile(openerOut).size() > 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(readFile(openerOut), document + "\n");
+    EXPECT_FALSE(fileExists(marker));
+    EXPECT_EQ(platform::openDocument("/no/such/file.log"), platform::kShellFileNotFound);
+    EXPECT_EQ(platform::openDocument(""), platform::kShellFileNotFound);
+
+    // The failure launch still starts the same file as a program.
+    EXPECT_GT(platform::shellOpen(document.c_str(), nullptr, 1), 32);
+    EXPECT_TRUE(eventually([&] { return fileExists(marker); }, std::chrono::seconds(5)));
+}
+
 TEST(Launch, CallExecOfAPoint) {
     TempDir dir;
     std::string out = dir.file("exec.out");
