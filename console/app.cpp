@@ -6,6 +6,7 @@
 #include "console/kit/message_box.h"
 #include "console/main_frame.h"
 #include "console/probe_binding.h"
+#include "console/qt_message_target.h"
 #include "console/signal_quit.h"
 #include "console/single_instance.h"
 
@@ -59,7 +60,10 @@ bool CPellimorApp::InitInstance() {
     setOrganizationName(QString::fromLatin1(kProfileKey));
 
     m_pMainWnd = new CMainFrame();
-    connect(m_pMainWnd, &CMainFrame::closed, this, [] { QCoreApplication::exit(0); });
+    connect(m_pMainWnd, &CMainFrame::closed, this, [] {
+        notifyTarget().close(); // the end begins (Exit, close box or signal): no further box or beep
+        QCoreApplication::exit(0);
+    });
     if (!m_pMainWnd->isCreated()) {
         kit::messageBox(nullptr, withReason(kCreateFailedText, probeBindingError()));
         return false;

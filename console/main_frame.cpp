@@ -129,7 +129,8 @@ bool CMainFrame::OnCreate() {
     createToolBar();
     createStatusBar();
     createAccelerators();
-    // A desktop without a notification area gets no icon, and then minimising does not hide.
+    // Without a notification area the icon comes once one appears; until then minimising does
+    // not hide.
     m_trayIcon->create(QString::fromLatin1(kFrameTitle), windowIcon()); // the one PreCreateWindow set
     connect(m_trayIcon.get(), &kit::TrayIcon::activated, this, &CMainFrame::OnTrayNotify);
     m_created = true;
@@ -322,10 +323,11 @@ void CMainFrame::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && m_lockKeyTimer) updateLockKeys();
 }
 
-// However the window was minimised, it goes to the tray when the tray icon stands; without a
-// notification area it stays minimised, so that it can always be found again.
+// However the window was minimised, it goes to the tray when the tray icon stands (added now if a
+// notification area has appeared since); without one it stays minimised, so that it can always be
+// found again.
 void CMainFrame::OnSize(bool minimised) {
-    if (!minimised || !m_trayIcon->isShown()) return;
+    if (!minimised || !m_trayIcon->ensureShown()) return;
     QMetaObject::invokeMethod(this, &CMainFrame::hideApplication, Qt::QueuedConnection);
 }
 

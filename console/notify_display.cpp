@@ -20,6 +20,8 @@ constexpr const char* kTextChecking = "Checking";
 constexpr const char* kTextOk = "OK";
 constexpr const char* kTextError = "Error!";
 
+uint64_t g_beepedBatch = 0; // the last batch that beeped
+
 // The record of a row whose item is the point in (kind, slot), or null.
 const VigrelRecord* recordOfRow(const QTreeWidgetItem& item, int32_t kind, intptr_t slot) {
     bool ok = false;
@@ -39,7 +41,7 @@ bool readCurrent(int32_t kind, intptr_t slot, uint32_t generation, PointState* s
 
 } // namespace
 
-void showProbeNotification(CPellimorView& view, int32_t kind, intptr_t slot, uint32_t generation) {
+void showProbeNotification(CPellimorView& view, int32_t kind, intptr_t slot, uint32_t generation, uint64_t batch) {
     if (!isPointSlot(kind, slot)) return;
     PointState point;
     uint32_t check = 0;
@@ -68,10 +70,18 @@ void showProbeNotification(CPellimorView& view, int32_t kind, intptr_t slot, uin
         if (item->data(CPellimorView::kColumnName, CPellimorView::kAlarmRole) == alarm) continue;
         item->setData(CPellimorView::kColumnName, CPellimorView::kAlarmRole, alarm);
 
-        if (rec->bBeep) kit::beep(kAlarmBeepHz, kAlarmBeepMs);
-        if (!rec->bWarnMessage) continue;
+        if (rec->bBeep && batch != g_beepedBatch) {
+            g_beepedBatch = batch;
+            kit::beep(kAlarmBeepHz, kAlarmBeepMs);
+        }
+        // One box per row at a time: a failure while the row's box is open shows in the row only.
+        if (!rec->bWarnMessage || item->data(CPellimorView::kColumnName, CPellimorView::kBoxOpenRole).toBool())
+            continue;
+        item->setData(CPellimorView::kColumnName, CPellimorView::kBoxOpenRole, true);
         kit::messageBox(view.window(), QString("%1 %2").arg(fieldText(rec->szName), message),
                         kit::kIconWarning, kit::kButtonsOk);
+        if (alive && view.indexOfTopLevelItem(item) >= 0) // the row may be gone
+            item->setData(CPellimorView::kColumnName, CPellimorView::kBoxOpenRole, QVariant());
 
         // Other messages were handled while the box was open.
         PointState now;

@@ -107,8 +107,8 @@ int CPellimorView::selectedRecord() const {
     return -1;
 }
 
-int CPellimorView::OnProbeNotify(int32_t kind, intptr_t slot, uint32_t generation) {
-    showProbeNotification(*this, kind, slot, generation);
+int CPellimorView::OnProbeNotify(int32_t kind, intptr_t slot, uint32_t generation, uint64_t batch) {
+    showProbeNotification(*this, kind, slot, generation, batch);
     return 0;
 }
 
@@ -124,7 +124,7 @@ void CPellimorView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept();
 bool CPellimorView::event(QEvent* e) {
     if (e->type() != NotifyEvent::eventType()) return QTreeWidget::event(e);
     const auto* n = static_cast<const NotifyEvent*>(e);
-    OnProbeNotify(kindOfNotifyMessage(n->msg), n->lParam, n->generation);
+    OnProbeNotify(kindOfNotifyMessage(n->msg), n->lParam, n->generation, n->batch);
     return true;
 }
 

@@ -16,6 +16,7 @@ public:
     enum Column { kColumnName = 0, kColumnState = 1, kColumnMessage = 2 };
     static constexpr int kRecordRole = Qt::UserRole;     // column 0: the record index
     static constexpr int kAlarmRole = Qt::UserRole + 1;  // column 0: the check last alarmed for
+    static constexpr int kBoxOpenRole = Qt::UserRole + 2; // column 0: true while the row's warning box is open
 
     explicit CPellimorView(QWidget* parent = nullptr);
     ~CPellimorView() override;
@@ -37,9 +38,9 @@ public:
     int selectedRecord() const;
 
     // The notification handler of all five modules: shows the state of the point in `slot`
-    // of module `kind` in its item's row. generation: the slot's when the message was posted.
-    // Returns 0.
-    int OnProbeNotify(int32_t kind, intptr_t slot, uint32_t generation);
+    // of module `kind` in its item's row. generation: the slot's when the message was posted;
+    // batch: the delivered batch it came in. Returns 0.
+    int OnProbeNotify(int32_t kind, intptr_t slot, uint32_t generation, uint64_t batch);
 
     // Called with the global position when the user asks for the context menu (mouse or key).
     std::function<void(const QPoint& globalPos)> onContextMenu;

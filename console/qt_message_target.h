@@ -8,6 +8,10 @@
 // the messages of many checks cost one wake-up and one repaint of the list instead of one each.
 // The user-interface thread takes the same lock to change the receiver or to close the target,
 // so no message reaches a receiver being destroyed and none is queued after close().
+// A handler may run a nested event loop (a warning box); before each message that has others
+// behind it the delivery is re-armed, so the rest reaches the receiver inside that loop,
+// kBatchMs later. A batch is what was queued when its first message was taken; a delivery that
+// goes on in a nested loop goes on with the same batch.
 #ifndef PELLIMOR_QT_MESSAGE_TARGET_H
 #define PELLIMOR_QT_MESSAGE_TARGET_H
 
@@ -25,13 +29,14 @@ namespace pellimor {
 // One posted engine message, stamped with its slot's generation at posting.
 class NotifyEvent : public QEvent {
 public:
-    NotifyEvent(uint32_t msg, uintptr_t wParam, intptr_t lParam, uint32_t generation);
+    NotifyEvent(uint32_t msg, uintptr_t wParam, intptr_t lParam, uint32_t generation, uint64_t batch);
     static QEvent::Type eventType();
 
     const uint32_t msg;
     const uintptr_t wParam;
     const intptr_t lParam;
     const uint32_t generation;
+    const uint64_t batch; // the number of the delivered batch it belongs to, from 1
 };
 
 class QtMessageTarget final : public platform::MessageTarget {
@@ -44,8 +49,9 @@ public:
     void forgetReceiver(QObject* receiver);
     // User-interface thread. Drops every later post for good (shutdown).
     void close();
-    // User-interface thread. Sends every queued message to the receiver now, in order; a message
-    // handled in a nested event loop (a warning box) may deliver the rest of the queue itself.
+    // User-interface thread. Sends every queued message to the receiver now, in order; while a
+    // message is handled in a nested event loop (a warning box), the rest of the queue is
+    // delivered inside that loop.
     void deliverPending();
 
     // How long the first message of a batch waits for the others, in milliseconds.
@@ -57,6 +63,7 @@ private:
         uintptr_t wParam;
         intptr_t lParam;
         uint32_t generation;
+        uint64_t sequence; // of the posts taken
     };
 
     std::mutex m_lock;
@@ -65,6 +72,9 @@ private:
     std::deque<Pending> m_pending;
     bool m_wakePosted = false;
     bool m_closed = false;
+    uint64_t m_posted = 0;   // posts taken so far
+    uint64_t m_batch = 0;    // the batch being delivered
+    uint64_t m_batchEnd = 0; // the sequence of the first post after it
 };
 
 // The process's target, handed to every module's SetNotify. Closes itself when the application quits.

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace pellimor::kit {
@@ -32,10 +33,12 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 
 int messageBox(QWidget* parent, const QString& text, MessageIcon icon, MessageButtons buttons) {
     g_shown.append(text);
+    if (g_shown.size() > kShownKept) g_shown.removeFirst();
     if (g_nextAnswer >= 0) return g_nextAnswer;
 
     QMessageBox box(toQt(icon), QApplication::applicationName(), text, QMessageBox::NoButton, parent);
     box.setObjectName("messageBox");
+    box.setTextFormat(Qt::PlainText); // texts come from records: markup in a name is shown as typed
     // Wide enough for the caption beside the window manager's buttons; a short text would
     // otherwise leave a box so narrow that the caption is cut.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
@@ -51,7 +54,10 @@ int messageBox(QWidget* parent, const QString& text, MessageIcon icon, MessageBu
     box.setEscapeButton(buttons == kButtonsYesNo ? QMessageBox::No
                         : buttons == kButtonsOkCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     g_open.emplace_back(&box);
+    static const bool trace = qEnvironmentVariableIsSet(kTraceBoxesVariable);
+    if (trace) std::fprintf(stderr, "Pellimor: message box open: %s\n", qPrintable(text));
     const int result = box.exec();
+    if (trace) std::fprintf(stderr, "Pellimor: message box closed\n");
     g_open.erase(std::remove_if(g_open.begin(), g_open.end(),
                                 [&](const QPointer<QMessageBox>& p) { return p.isNull() || p == &box; }),
                  g_open.end());

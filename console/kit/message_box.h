@@ -21,8 +21,14 @@ int messageBox(QWidget* parent, const QString& text, MessageIcon icon = kIconWar
 
 // Test seam: every later box answers `answer` without opening; -1 switches the seam off.
 void setNextAnswer(int answer);
-// Texts of the boxes shown (or answered by the seam) since the last call; clears the list.
+// Texts of the boxes shown (or answered by the seam) since the last call, at most the latest
+// kShownKept; clears the list.
 QStringList takeShownMessages();
+constexpr int kShownKept = 64;
+
+// Test seam: with this environment variable set, each box that opens writes
+// "Pellimor: message box open: <text>" to stderr, and "Pellimor: message box closed" when it closes.
+constexpr const char* kTraceBoxesVariable = "PELLIMOR_TRACE_BOXES";
 
 // Closes every message box that is open now, as if its Cancel (or only) button was pressed.
 void closeOpenMessageBoxes();

@@ -70,6 +70,9 @@ ino_t inodeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+constexpr const char* kBoxOpenLine = "message box open:";
+constexpr const char* kBoxClosedLine = "message box closed";
+
 bool mapsEngine(const QProcess& p) {
     return readAll(QString("/proc/%1/maps").arg(p.processId())).contains("libsondel.so");
 }
@@ -175,13 +178,19 @@ private slots:
         QVERIFY(g_ConfigImage.records[1].nPointIndex != 77 && g_ConfigImage.records[1].nPointIndex >= 0);
     }
 
-    // An item that warns on failure opens a message box after its first check; a signal then
-    // closes the box, and the program ends and saves as usual.
+    // Items that warn on failure open message boxes after their first checks. A signal while
+    // one is shown closes it, the program ends and saves as usual, and no box opens after the
+    // signal: the boxes still due in the batch are dropped.
     void signalWhileAWarningIsOpen() {
-        writeItems(true);
-        QProcess* a = start();
-        const QString log = m_appDir + "/closed port.log";
-        QVERIFY(eventually([&] { return QFileInfo(log).size() > 0; })); // the failed check ended
+        constexpr int kWarning = 10;
+        writeItems(true, kWarning);
+        QProcess* a = start({}, true);
+        QByteArray trace;
+        const auto lines = [&](const char* what) {
+            trace += a->readAllStandardError();
+            return static_cast<int>(trace.count(what));
+        };
+        QVERIFY(eventually([&] { return lines(kBoxOpenLine) > 0; })); // the first box is shown
         const ino_t inode = inodeOf(m_config);
         QCOMPARE(a->state(), QProcess::Running);
         QCOMPARE(::kill(static_cast<pid_t>(a->processId()), SIGTERM), 0);
@@ -190,7 +199,10 @@ private slots:
         QCOMPARE(a->exitCode(), 0);
         QVERIFY(inodeOf(m_config) != inode);
         QCOMPARE(loadFile(), 0);
-        QCOMPARE(g_ConfigImage.nCount, 2u);
+        QCOMPARE(g_ConfigImage.nCount, 1u + kWarning);
+        const int opened = lines(kBoxOpenLine);
+        QCOMPARE(lines(kBoxClosedLine), opened);
+        QVERIFY2(opened < kWarning, trace.constData());
     }
 
     // A second start ends at once and writes nothing; one with "a='" runs beside the first and
@@ -253,14 +265,17 @@ private slots:
     }
 
 private:
-    QProcess* start(const QStringList& args = {}) {
+    // traceBoxes: the program tells on stderr when a message box opens and closes, and the
+    // test reads its stderr.
+    QProcess* start(const QStringList& args = {}, bool traceBoxes = false) {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", m_appDir + "/run");
+        if (traceBoxes) env.insert(kit::kTraceBoxesVariable, "1");
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(m_appDir);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(traceBoxes ? QProcess::ForwardedOutputChannel : QProcess::ForwardedErrorChannel);
         p->start(m_appDir + "/Pellimor", args);
         m_started.append(p);
         if (!p->waitForStarted()) qWarning("Pellimor did not start");
@@ -274,16 +289,21 @@ private:
         return rc;
     }
 
-    void writeItems(bool warnOnFailure = false) {
+    // One item on a listening port, then closedItems on closed ports, which warn on failure
+    // when warnOnFailure.
+    void writeItems(bool warnOnFailure = false, int closedItems = 1) {
         setConfigFolder(m_appDir.toStdString());
         QVERIFY(LoadConfigImage() == 0); // creates the empty file
         std::memset(&g_ConfigImage, 0, sizeof g_ConfigImage);
         m_listening = std::make_unique<QTcpServer>();
         QVERIFY(m_listening->listen(QHostAddress::LocalHost, 0));
         g_ConfigImage.records[0] = portItem("open port", m_listening->serverPort(), m_appDir);
-        g_ConfigImage.records[1] = portItem("closed port", closedPort(), m_appDir);
-        g_ConfigImage.records[1].bWarnMessage = warnOnFailure ? 1 : 0;
-        g_ConfigImage.nCount = 2;
+        for (int i = 1; i <= closedItems; ++i) {
+            const QByteArray name = i == 1 ? QByteArray("closed port") : "closed port " + QByteArray::number(i);
+            g_ConfigImage.records[i] = portItem(name.constData(), closedPort(), m_appDir);
+            g_ConfigImage.records[i].bWarnMessage = warnOnFailure ? 1 : 0;
+        }
+        g_ConfigImage.nCount = 1 + static_cast<uint32_t>(closedItems);
         QVERIFY(SaveConfigImage() == 0);
         setConfigFolder({});
     }

@@ -393,6 +393,36 @@ private slots:
         QVERIFY(!frame->hiddenToTray());
     }
 
+    // A notification area that appears after the start gets the icon, found by the periodic look
+    // or by the next minimise; from then a minimise hides to the tray.
+    void lateNotificationAreaGetsTheIcon_data() {
+        QTest::addColumn<bool>("waitForTheLook");
+        QTest::newRow("periodic look") << true;
+        QTest::newRow("at the minimise") << false;
+    }
+
+    void lateNotificationAreaGetsTheIcon() {
+        QFETCH(bool, waitForTheLook);
+        auto frame = makeFrame(false);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QVERIFY(!frame->trayIcon()->isShown());
+        fakeTray(*frame)->setAreaExists(true);
+        if (waitForTheLook) {
+            QTRY_VERIFY_WITH_TIMEOUT(frame->trayIcon()->isShown(), 10 * kit::kTrayRetryMs);
+            QCOMPARE(fakeTray(*frame)->tip(), QString("Quorrane"));
+        } else {
+            QVERIFY(!frame->trayIcon()->isShown()); // no event loop ran since the area appeared
+        }
+        frame->showMinimized();
+        QCoreApplication::sendPostedEvents(frame.get());
+        QVERIFY(frame->trayIcon()->isShown());
+        QVERIFY(frame->isHidden());
+        QVERIFY(frame->hiddenToTray());
+        fakeTray(*frame)->mouse(kit::TrayMouse::DoubleClick);
+        QVERIFY(frame->isVisible());
+    }
+
     void trayMenuRestoresAndExits() {
         auto frame = makeFrame(true);
         QSignalSpy closed(frame.get(), &CMainFrame::closed);

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -73,6 +75,35 @@ private slots:
         QCOMPARE(messageBox(nullptr, "Hello"), int(kIdOk));
         QCOMPARE(takeShownMessages(), QStringList{"Hello"});
         QVERIFY(takeShownMessages().isEmpty());
+        setNextAnswer(-1);
+    }
+
+    // Texts from records are shown as they are: markup in a name is not rendered.
+    void boxShowsItsTextAsPlainText() {
+        setNextAnswer(-1);
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                format = box->textFormat();
+                shown = box->text();
+            }
+            closeOpenMessageBoxes();
+        });
+        QCOMPARE(messageBox(nullptr, "<b>Mail</b> Time out"), int(kIdOk));
+        QCOMPARE(shown, QString("<b>Mail</b> Time out"));
+        QCOMPARE(format, Qt::PlainText);
+        takeShownMessages();
+    }
+
+    // The record of shown texts keeps only the latest ones, however many boxes a run shows.
+    void shownTextsKeepOnlyTheLatest() {
+        setNextAnswer(kIdOk);
+        for (int i = 0; i < 3 * kShownKept; ++i) messageBox(nullptr, QString::number(i));
+        const QStringList shown = takeShownMessages();
+        QCOMPARE(shown.size(), kShownKept);
+        QCOMPARE(shown.first(), QString::number(2 * kShownKept));
+        QCOMPARE(shown.last(), QString::number(3 * kShownKept - 1));
         setNextAnswer(-1);
     }
 };

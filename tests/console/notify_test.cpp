@@ -124,6 +124,12 @@ class NotifyTest : public QObject {
     }
 
     QTreeWidgetItem* row(int i) { return m_view->topLevelItem(i); }
+    static QStringList openBoxTexts() {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) texts << box->text();
+        return texts;
+    }
     void deliver() { notifyTarget().deliverPending(); }
 
     // Runs a script against record 0, whose point is `p`.
@@ -235,21 +241,111 @@ private slots:
         QCOMPARE(row(2)->text(CPellimorView::kColumnState), QString());
     }
 
-    void aSecondEndWhileTheBoxIsOpenAddsNoBox() {
+    // While an item's box is open, its further messages are handled inside the box's loop:
+    // they update the row and open no second box.
+    void furtherMessagesWhileTheBoxIsOpenAddNoBox_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the same check ends again") << "E ." << "Domain error";
+        QTest::newRow("a further check fails") << "C B R9 E ." << "Time out";
+    }
+    void furtherMessagesWhileTheBoxIsOpenAddNoBox() {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
         kit::setNextAnswer(-1);
         CFtpPoint* p = oneItem(false, true);
         bool sawBox = false;
+        const QByteArray steps = script.toLatin1();
         QTimer::singleShot(0, m_view, [&] {
             sawBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-            notifyTarget().post(kMsg, NOTIFY_END, 0);
             QTimer::singleShot(0, m_view, &kit::closeOpenMessageBoxes); // closes a second box, were one open
-            deliver(); // handled inside the box's own loop
+            run(steps.constData(), p); // handled inside the box's own loop
             kit::closeOpenMessageBoxes();
         });
         run("C B R14 E .", p);
         QVERIFY(sawBox);
         QCOMPARE(kit::takeShownMessages(), QStringList{"item Domain error"});
         QCOMPARE(row(0)->text(CPellimorView::kColumnState), QString("Error!"));
+        QCOMPARE(row(0)->text(CPellimorView::kColumnMessage), message);
+    }
+
+    // Two items fail together: the second one's row and box come while the first one's box is
+    // still open, through the box's own event loop.
+    void aBatchGoesOnWhileAWarningBoxIsOpen() {
+        kit::setNextAnswer(-1);
+        setRecord(0, kKind, "a", false, true);
+        setRecord(1, kKind, "b", false, true);
+        g_ConfigImage.nCount = 2;
+        m_view->OnInitialUpdate();
+        for (int i = 0; i < 2; ++i) place(m_ftp, g_ConfigImage.records[i], i ? "b" : "a")->m_nResult.store(14);
+
+        bool bShownWhileAOpen = false;
+        int ticks = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, m_view, [&] {
+            if (!bShownWhileAOpen && row(1)->text(CPellimorView::kColumnState) == "Error!")
+                bShownWhileAOpen = openBoxTexts().contains("a Domain error");
+            if (bShownWhileAOpen || ++ticks > 500) kit::closeOpenMessageBoxes(); // a generous bound
+        });
+        poll.start();
+        notifyTarget().post(kMsg, NOTIFY_END, g_ConfigImage.records[0].nPointIndex);
+        notifyTarget().post(kMsg, NOTIFY_END, g_ConfigImage.records[1].nPointIndex);
+        // Delivered by the target's own timer; the boxes' loops run inside this wait.
+        QTRY_VERIFY_WITH_TIMEOUT(row(1)->text(CPellimorView::kColumnState) == "Error!", 30000);
+        poll.stop();
+        QVERIFY(bShownWhileAOpen);
+        QCOMPARE(kit::takeShownMessages(), (QStringList{"a Domain error", "b Domain error"}));
+    }
+
+    // However many items fail in one batch, one beep; the next batch may beep again.
+    void aBatchOfFailuresBeepsOnce() {
+        constexpr int kItems = 4;
+        for (int i = 0; i < kItems; ++i) setRecord(i, kKind, "item", true, false);
+        g_ConfigImage.nCount = kItems;
+        m_view->OnInitialUpdate();
+        const auto failAll = [&](uint8_t result) {
+            for (int i = 0; i < kItems; ++i) {
+                fakeprobe::probe().tables[kKind][i] = nullptr;
+                place(m_ftp, g_ConfigImage.records[i], "item")->m_nResult.store(result);
+                notifyTarget().post(kMsg, NOTIFY_BEGIN, g_ConfigImage.records[i].nPointIndex);
+                notifyTarget().post(kMsg, NOTIFY_END, g_ConfigImage.records[i].nPointIndex);
+            }
+            deliver();
+        };
+        failAll(14);
+        for (int i = 0; i < kItems; ++i) QCOMPARE(row(i)->text(CPellimorView::kColumnState), QString("Error!"));
+        QCOMPARE(kit::takeBeepCount(), 1);
+        failAll(9);
+        QCOMPARE(row(kItems - 1)->text(CPellimorView::kColumnMessage), QString("Time out"));
+        QCOMPARE(kit::takeBeepCount(), 1);
+    }
+
+    // The slot's point is replaced while the box is open, and another row now belongs to that
+    // slot: the handler stops, and the old result reaches neither that row nor a box.
+    void aPointReplacedWhileItsBoxIsOpenStopsTheHandler() {
+        kit::setNextAnswer(-1);
+        setRecord(0, kKind, "a", false, true);
+        setRecord(1, kKind, "c", false, true);
+        g_ConfigImage.nCount = 2;
+        m_view->OnInitialUpdate();
+        VigrelRecord& a = g_ConfigImage.records[0];
+        VigrelRecord& c = g_ConfigImage.records[1];
+        CFtpPoint* p = place(m_ftp, a, "a");
+        place(m_ftp, c, "c");
+        QCOMPARE(c.nPointIndex, 1);
+        QTimer::singleShot(0, m_view, [&] {
+            QCOMPARE(unregisterVigrel(a), 0);
+            QCOMPARE(unregisterVigrel(c), 0);
+            QCOMPARE(registerVigrel(c), 0); // c now holds a's old slot
+            place(m_ftp, c, "c");
+            kit::closeOpenMessageBoxes();
+            QTimer::singleShot(0, m_view, &kit::closeOpenMessageBoxes); // closes a second box, were one open
+        });
+        run("C B R14 E .", p);
+        QCOMPARE(kit::takeShownMessages(), QStringList{"a Domain error"});
+        QCOMPARE(row(1)->text(CPellimorView::kColumnState), QString());
+        QCOMPARE(row(1)->text(CPellimorView::kColumnMessage), QString());
     }
 
     // Messages posted by workers reach the receiver through the event loop, all and in order,
@@ -281,6 +377,22 @@ private slots:
         QCOMPARE(kit::takeShownMessages().size(), 1);
         QVERIFY(!notifyTarget().post(kMsg, NOTIFY_END, 0)); // no receiver any more
         m_view = nullptr;
+    }
+
+    // Shutdown: after close() no post is taken and nothing queued before is delivered, though
+    // a receiver is set. Closing is for good, so this runs last.
+    void aClosedTargetDropsEveryPost() {
+        MessageRecorder recorder;
+        notifyTarget().setReceiver(&recorder);
+        QVERIFY(notifyTarget().post(kMsg, NOTIFY_END, 1));
+        notifyTarget().close();
+        QVERIFY(!notifyTarget().post(kMsg, NOTIFY_END, 2));
+        notifyTarget().setReceiver(&recorder);
+        QVERIFY(!notifyTarget().post(kMsg, NOTIFY_END, 3));
+        deliver();
+        QTest::qWait(3 * QtMessageTarget::kBatchMs);
+        QVERIFY(recorder.received.empty());
+        notifyTarget().forgetReceiver(&recorder);
     }
 };
 
