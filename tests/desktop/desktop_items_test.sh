@@ -10,7 +10,7 @@
 #                    the program
 #   desktop_items_test.sh <case> <Pellimor> <libsondel.so> <desktop_make_config> <desktop_read_config>
 # Exits 77 (skipped) only when the X session or accessibility tools are not installed.
-# With PELLIMOR_SHOT_DIR set, screenshots (xwd) of the editor and the boxes are left there.
+# With PELLIMOR_SHOT_DIR set, screenshots of the editor and the boxes are left there.
 set -euo pipefail
 case_name=$1
 program=$2
@@ -38,8 +38,11 @@ rows() { /usr/bin/python3 "$here/rows.py" --pid "$app"; }
 names() { rows | cut -f 1; }
 widgets() { /usr/bin/python3 "$here/widgets.py" "$@"; }
 items() { "$read_config" "$work"; }
+# ImageMagick's import reads windows of every depth; xwd shows those of 32 bits black.
 shot() {
-    [ -z "${PELLIMOR_SHOT_DIR:-}" ] || xwd -root -silent >"$PELLIMOR_SHOT_DIR/$case_name-$1.xwd" || true
+    local to=${PELLIMOR_SHOT_DIR:-}/$case_name-$1
+    [ -n "${PELLIMOR_SHOT_DIR:-}" ] || return 0
+    if command -v import >/dev/null 2>&1; then import -window root "$to.png" || true; else xwd -root -silent >"$to.xwd" || true; fi
 }
 
 # Free loopback ports, one a line; nothing listens on them afterwards.
