@@ -3,7 +3,8 @@
 # X session, driven with keys and clicks through the X server and read through the
 # accessibility tree. One case a run:
 #   enter_on_cancel  Enter on a focused Cancel closes the editor and changes nothing, in New
-#                    and in Edit; Enter in a text box presses OK
+#                    and in Edit; Enter on Browse or Send Test Mail presses that button; Enter
+#                    in a text box presses OK
 #   rows_behind_box  several items fail together: while the first warning box is open every
 #                    row shows the failure, and a further failure opens no second box
 #   lost_display     an item made with New is in default.dat when the X server dies under
@@ -71,7 +72,8 @@ expect_names() {
 
 editor_open() { xdotool search --onlyvisible --name '^Add Vigrel$'; }
 editor_closed() { ! editor_open; }
-focus_is() { [ "$(widgets focus)" = "$1" ]; }
+# The focused widget: role<TAB>name<TAB>place; focus_is looks at role and name only.
+focus_is() { [[ "$(widgets focus)" == "$1"$'\t'* ]]; }
 focus_is_not() { [ "$(widgets focus)" != "$1" ]; }
 
 # Keys go to the focused window, as a user's do.
@@ -93,20 +95,20 @@ wait_editor() {
     wait_for 100 focus_is $'text\tName' || fail "the editor did not open with the focus in the name box ($(widgets focus))"
 }
 
-# Tab through the editor in its focus order until Cancel has the focus; a screenshot then.
-tab_to_cancel() {
+# Tab through the editor in its focus order until the widget (role<TAB>name) has the focus.
+tab_to() {
     local now
-    for ((n = 0; n < 20; n++)); do
+    for ((n = 0; n < 30; n++)); do
         now=$(widgets focus)
-        if [ "$now" = $'push button\tCancel' ]; then
-            shot "$1"
-            return 0
-        fi
+        [[ "$now" == "$1"$'\t'* ]] && return 0
         xdotool key Tab
         wait_for 50 focus_is_not "$now" || fail "Tab did not move the focus from $now"
     done
-    fail "Tab never reached Cancel"
+    fail "Tab never reached ${1/$'\t'/ }"
 }
+
+window_open() { xdotool search --onlyvisible --name "$1"; }
+window_closed() { ! window_open "$1"; }
 
 close_program() {
     wmctrl -i -c "$win"
@@ -127,7 +129,8 @@ case_enter_on_cancel() {
     xdotool key ctrl+n
     wait_editor "Ctrl+N"
     xdotool type --delay 20 "Cancelled"
-    tab_to_cancel new
+    tab_to $'push button\tCancel'
+    shot new
     xdotool key Return
     wait_for 100 editor_closed || fail "Enter on Cancel did not close the editor of New"
     expect_names "Kept" "Enter on a focused Cancel in New"
@@ -138,10 +141,37 @@ case_enter_on_cancel() {
     wait_editor "Edit on the tool bar"
     xdotool key ctrl+a
     xdotool type --delay 20 "Changed"
-    tab_to_cancel edit
+    tab_to $'push button\tCancel'
+    shot edit
     xdotool key Return
     wait_for 100 editor_closed || fail "Enter on Cancel did not close the editor of Edit"
     expect_names "Kept" "Enter on a focused Cancel in Edit"
+
+    # Enter on the other buttons presses them too, with the editor left open: the page, the
+    # switch that enables the button, the button, the title of the window it opens.
+    local press page switch button opens
+    for press in \
+        " Action "$'\t'"run the  application or url when website failed"$'\t'"Browse"$'\t'"^Open\$" \
+        " Email "$'\t'"Send mail when check failed"$'\t'"Send Test Mail"$'\t'"^Pellimor\$"; do
+        IFS=$'\t' read -r page switch button opens <<<"$press"
+        focus_main
+        xdotool key ctrl+n
+        wait_editor "Ctrl+N"
+        xdotool type --delay 20 "Pressed"
+        click "page tab" "$page"
+        tab_to "check box"$'\t'"$switch"
+        xdotool key space
+        tab_to "push button"$'\t'"$button"
+        xdotool key Return
+        wait_for 100 window_open "$opens" || fail "Enter on a focused $button did not press it (the editor is $(editor_open >/dev/null && echo open || echo closed))"
+        shot "$button"
+        editor_open >/dev/null || fail "Enter on a focused $button closed the editor"
+        xdotool key Escape
+        wait_for 100 window_closed "$opens" || fail "Escape did not close what $button opened"
+        xdotool key Escape
+        wait_for 100 editor_closed || fail "Escape did not close the editor"
+        expect_names "Kept" "Enter on a focused $button"
+    done
 
     # Enter in a text box presses OK.
     focus_main

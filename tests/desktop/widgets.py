@@ -2,8 +2,8 @@
 """widgets.py - what the running program shows besides its list, read through the accessibility
 tree (AT-SPI), for the desktop tests.
 
-    widgets.py focus              role<TAB>name of the widget that has the keyboard focus in
-                                  the active window
+    widgets.py focus              role<TAB>name<TAB>x y of the widget that has the keyboard
+                                  focus in the active window
     widgets.py boxes              the text of every open message box, one a line
     widgets.py center ROLE NAME   x y (screen) of the middle of the first showing widget
                                   with that role name (e.g. "push button") and name
@@ -53,7 +53,8 @@ def focus(app, _args):
               if w is not None and w.getState().contains(pyatspi.STATE_ACTIVE)]
     for node in (n for w in active for n in walk(w)):
         if node.getState().contains(pyatspi.STATE_FOCUSED) and node.childCount == 0:
-            print(f"{node.getRoleName()}\t{node.name}")
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(f"{node.getRoleName()}\t{node.name}\t{box.x} {box.y}")
             return 0
     return 1
 
