@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace pellimor;
@@ -121,6 +122,17 @@ class NotifyTest : public QObject {
         g_ConfigImage.nCount = 1;
         m_view->OnInitialUpdate();
         return place(m_ftp, g_ConfigImage.records[0], "item");
+    }
+
+    // Records 0 and 1, named first and second, that warn on failure (with real boxes), with
+    // their rows and points.
+    std::pair<CFtpPoint*, CFtpPoint*> twoWarningItems(const char* first, const char* second) {
+        kit::setNextAnswer(-1);
+        setRecord(0, kKind, first, false, true);
+        setRecord(1, kKind, second, false, true);
+        g_ConfigImage.nCount = 2;
+        m_view->OnInitialUpdate();
+        return {place(m_ftp, g_ConfigImage.records[0], first), place(m_ftp, g_ConfigImage.records[1], second)};
     }
 
     QTreeWidgetItem* row(int i) { return m_view->topLevelItem(i); }
@@ -272,12 +284,9 @@ private slots:
     // Two items fail together: the second one's row and box come while the first one's box is
     // still open, through the box's own event loop.
     void aBatchGoesOnWhileAWarningBoxIsOpen() {
-        kit::setNextAnswer(-1);
-        setRecord(0, kKind, "a", false, true);
-        setRecord(1, kKind, "b", false, true);
-        g_ConfigImage.nCount = 2;
-        m_view->OnInitialUpdate();
-        for (int i = 0; i < 2; ++i) place(m_ftp, g_ConfigImage.records[i], i ? "b" : "a")->m_nResult.store(14);
+        const auto [a, b] = twoWarningItems("a", "b");
+        a->m_nResult.store(14);
+        b->m_nResult.store(14);
 
         bool bShownWhileAOpen = false;
         int ticks = 0;
@@ -324,15 +333,9 @@ private slots:
     // The slot's point is replaced while the box is open, and another row now belongs to that
     // slot: the handler stops, and the old result reaches neither that row nor a box.
     void aPointReplacedWhileItsBoxIsOpenStopsTheHandler() {
-        kit::setNextAnswer(-1);
-        setRecord(0, kKind, "a", false, true);
-        setRecord(1, kKind, "c", false, true);
-        g_ConfigImage.nCount = 2;
-        m_view->OnInitialUpdate();
+        CFtpPoint* p = twoWarningItems("a", "c").first;
         VigrelRecord& a = g_ConfigImage.records[0];
         VigrelRecord& c = g_ConfigImage.records[1];
-        CFtpPoint* p = place(m_ftp, a, "a");
-        place(m_ftp, c, "c");
         QCOMPARE(c.nPointIndex, 1);
         QTimer::singleShot(0, m_view, [&] {
             QCOMPARE(unregisterVigrel(a), 0);
