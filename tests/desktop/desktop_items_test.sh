@@ -7,8 +7,9 @@
 #                    in a text box presses OK
 #   rows_behind_box  several items fail together: while the first warning box is open every
 #                    row shows the failure, and a further failure opens no second box
-#   lost_display     an item made with New is in default.dat when the X server dies under
-#                    the program
+#   lost_display_new, lost_display_edit, lost_display_delete
+#                    what New, Edit or Delete changed is in default.dat when the X server dies
+#                    under the program
 #   desktop_items_test.sh <case> <Pellimor> <libsondel.so> <desktop_make_config> <desktop_read_config>
 # Exits 77 (skipped) only when the X session or accessibility tools are not installed.
 # With PELLIMOR_SHOT_DIR set, screenshots of the editor and the boxes are left there.
@@ -240,24 +241,54 @@ time.sleep(600)' "${ports[-1]}" &
     echo "PASS: every row shows the failure while a box is open, and each item has at most one box"
 }
 
+# One command, then the X server is killed under the program: default.dat holds its change.
 case_lost_display() {
+    local command=$1 port want
+    port=$(free_ports 1)
+    local kept="port:Kept:127.0.0.1:$port:"
+    case "$command" in
+        new | edit) "$make_config" "$work" "$kept" ;;
+        delete) "$make_config" "$work" "$kept" "port:Doomed:127.0.0.1:$port:" ;;
+    esac || fail "desktop_make_config failed"
     start_program
-    focus_main
-    xdotool key ctrl+n
-    wait_editor "Ctrl+N"
-    xdotool type --delay 20 "Survivor"
-    xdotool key Return
+    case "$command" in
+        new)
+            focus_main
+            xdotool key ctrl+n
+            wait_editor "Ctrl+N"
+            xdotool type --delay 20 "Survivor"
+            xdotool key Return
+            want=$'Kept\nSurvivor'
+            ;;
+        edit)
+            click "table cell" "Kept"
+            click "push button" "Edit"
+            wait_editor "Edit on the tool bar"
+            xdotool key ctrl+a
+            xdotool type --delay 20 "Renamed"
+            xdotool key Return
+            want="Renamed"
+            ;;
+        delete)
+            click "table cell" "Doomed"
+            click "push button" "Delete"
+            want="Kept"
+            ;;
+    esac
     wait_for 100 editor_closed || fail "Enter in the name box did not close the editor"
-    expect_names "Survivor" "after New"
+    list_is() { [ "$(names)" = "$1" ]; }
+    wait_for 100 list_is "$want" || expect_names "$want" "after $command"
 
     { kill -KILL "$xvfb_pid" && wait "$xvfb_pid"; } 2>/dev/null || true
     wait_for 300 bash -c "! kill -0 $app" || fail "the program did not end when the X server died"
     wait "$app" || true # it ends with an error: its display is gone
-    [ "$(items | cut -f 1)" = "Survivor" ] || fail "default.dat holds [$(items | cut -f 1 | tr '\n' ',')], not the new item"
-    echo "PASS: the item made before the X server died is in default.dat"
+    [ "$(items | cut -f 1)" = "$want" ] ||
+        fail "after $command default.dat holds [$(items | cut -f 1 | tr '\n' ',')], not [${want//$'\n'/,}]"
+    echo "PASS: $command before the X server died is in default.dat"
 }
 
 case "$case_name" in
-    enter_on_cancel | rows_behind_box | lost_display) "case_$case_name" ;;
+    enter_on_cancel | rows_behind_box) "case_$case_name" ;;
+    lost_display_new | lost_display_edit | lost_display_delete) case_lost_display "${case_name#lost_display_}" ;;
     *) fail "unknown case $case_name" ;;
 esac
