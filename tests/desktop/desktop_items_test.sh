@@ -71,8 +71,12 @@ expect_names() {
     [ "$got" = "$want" ] || fail "$what: the list holds [${got//$'\n'/, }], not [${want//$'\n'/, }]"
 }
 
-editor_open() { xdotool search --onlyvisible --name '^Add Vigrel$'; }
+not() { ! "$@"; }
+window_open() { xdotool search --onlyvisible --name "$1"; }
+editor_open() { window_open '^Add Vigrel$'; }
 editor_closed() { ! editor_open; }
+file_dialog_open() { window_open '^Open$'; }
+box_open() { [ -n "$(widgets boxes)" ]; }
 # The focused widget: role<TAB>name<TAB>place; focus_is looks at role and name only.
 focus_is() { [[ "$(widgets focus)" == "$1"$'\t'* ]]; }
 focus_is_not() { [ "$(widgets focus)" != "$1" ]; }
@@ -107,9 +111,6 @@ tab_to() {
     done
     fail "Tab never reached ${1/$'\t'/ }"
 }
-
-window_open() { xdotool search --onlyvisible --name "$1"; }
-window_closed() { ! window_open "$1"; }
 
 close_program() {
     wmctrl -i -c "$win"
@@ -149,11 +150,11 @@ case_enter_on_cancel() {
     expect_names "Kept" "Enter on a focused Cancel in Edit"
 
     # Enter on the other buttons presses them too, with the editor left open: the page, the
-    # switch that enables the button, the button, the title of the window it opens.
+    # switch that enables the button, the button, what tells that the window it opens is open.
     local press page switch button opens
     for press in \
-        " Action "$'\t'"run the  application or url when website failed"$'\t'"Browse"$'\t'"^Open\$" \
-        " Email "$'\t'"Send mail when check failed"$'\t'"Send Test Mail"$'\t'"^Pellimor\$"; do
+        " Action "$'\t'"run the  application or url when website failed"$'\t'"Browse"$'\t'file_dialog_open \
+        " Email "$'\t'"Send mail when check failed"$'\t'"Send Test Mail"$'\t'box_open; do
         IFS=$'\t' read -r page switch button opens <<<"$press"
         focus_main
         xdotool key ctrl+n
@@ -164,11 +165,11 @@ case_enter_on_cancel() {
         xdotool key space
         tab_to "push button"$'\t'"$button"
         xdotool key Return
-        wait_for 100 window_open "$opens" || fail "Enter on a focused $button did not press it (the editor is $(editor_open >/dev/null && echo open || echo closed))"
+        wait_for 100 "$opens" || fail "Enter on a focused $button did not press it (the editor is $(editor_open >/dev/null && echo open || echo closed))"
         shot "$button"
         editor_open >/dev/null || fail "Enter on a focused $button closed the editor"
         xdotool key Escape
-        wait_for 100 window_closed "$opens" || fail "Escape did not close what $button opened"
+        wait_for 100 not "$opens" || fail "Escape did not close what $button opened"
         xdotool key Escape
         wait_for 100 editor_closed || fail "Escape did not close the editor"
         expect_names "Kept" "Enter on a focused $button"
@@ -206,7 +207,6 @@ case_rows_behind_box() {
     "$make_config" "$work" "${specs[@]}" || fail "desktop_make_config failed"
     start_program
 
-    box_open() { xdotool search --onlyvisible --name '^Pellimor$'; }
     wait_for 300 box_open || fail "no warning box opened for the failing items"
     all_failed() { [ "$(rows | cut -f 2 | sort -u)" = "Error!" ]; }
     local shown=0
