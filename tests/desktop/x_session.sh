@@ -59,19 +59,33 @@ x_session_tools() {
     done
 }
 
-# Xvfb picks a free display number itself and writes it to the descriptor it is given.
+# Xvfb picks a free display number itself and writes it to the descriptor it is given. A display
+# number that another test's server has just left can lose its socket to that server's exit after
+# this one answered; the session is then started again on a new number, up to three times.
 x_session_start() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    pids+=("$xvfb_pid")
-    display_written() { [ -s "$work/display" ]; }
-    wait_for 300 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-    DISPLAY=:$(head -n 1 "$work/display")
-    export DISPLAY
-    wait_for 300 xwininfo -root || fail "Xvfb did not answer"
-    openbox >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    wait_for 300 wmctrl -m || { cat "$work/openbox.log"; fail "openbox did not start"; }
+    local attempt openbox_pid
+    for attempt in 1 2 3; do
+        : >"$work/display"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        pids+=("$xvfb_pid")
+        display_written() { [ -s "$work/display" ]; }
+        wait_for 300 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+        DISPLAY=:$(head -n 1 "$work/display")
+        export DISPLAY
+        if wait_for 300 xwininfo -root; then
+            openbox >"$work/openbox.log" 2>&1 &
+            openbox_pid=$!
+            pids+=("$openbox_pid")
+            wait_for 100 wmctrl -m && return 0
+            kill "$openbox_pid" 2>/dev/null || true
+        fi
+        echo "the X session on $DISPLAY did not come up (attempt $attempt):" >&2
+        cat "$work/xvfb.log" "$work/openbox.log" >&2 2>/dev/null || true
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    done
+    fail "no X session with Xvfb and openbox came up"
 }
 
 x_session_tray() {
