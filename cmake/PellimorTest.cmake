@@ -43,10 +43,11 @@ function(pellimor_add_qtest NAME)
     set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "console;${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELLIMOR_BIN_DIR=${PROJECT_BINARY_DIR}/bin;${T_ENV}")
     # A QSKIP exits 0, so the suite shows as skipped by QTest's totals. CTest lets a skip pattern
-    # outrank the exit code, so the pattern matches only totals with no failure; a crash still
-    # fails, and under AddressSanitizer a leak found at exit aborts rather than exiting non-zero.
-    set_tests_properties(${NAME} PROPERTIES
-        SKIP_REGULAR_EXPRESSION "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
+    # outrank the exit code, so the pattern matches only the output's last totals (not a child
+    # test's) and only with no failure; a crash still fails, and under AddressSanitizer a leak
+    # found at exit aborts rather than exiting non-zero.
+    set_tests_properties(${NAME} PROPERTIES SKIP_REGULAR_EXPRESSION
+        "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped, [0-9]+ blacklisted, [0-9]+ms\n\\*+ Finished testing of [^\n]*\n?$")
     if(PELLIMOR_SANITIZER STREQUAL "address")
         set_tests_properties(${NAME} PROPERTIES
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::abort_on_error=1")
