@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "console/config_record.h"
-#include "console/config_store.h"
-#include "console/rc4.h"
-#include "console/record_text.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/store/rc4.h"
+#include "console/store/record_text.h"
 
 namespace configfuzz {
 

@@ -10,13 +10,13 @@
 // shows), notifications per second, CPU (% of one core: the whole process, and the user-interface
 // thread alone) and resident memory over the first and the last minute.
 // bench/console/startup_exit.sh times the real program's start and exit.
-#include "console/config_record.h"
-#include "console/config_store.h"
-#include "console/main_frame.h"
-#include "console/pellimor_view.h"
-#include "console/probe_binding.h"
-#include "console/qt_message_target.h"
-#include "console/record_text.h"
+#include "console/binding/probe_binding.h"
+#include "console/binding/qt_message_target.h"
+#include "console/frame/main_frame.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/store/record_text.h"
+#include "console/view/pellimor_view.h"
 #include "fixtures/dovecot_server.h"
 #include "fixtures/ftp_fixture.h"
 #include "fixtures/nginx_fixture.h"

@@ -1,11 +1,11 @@
 // add_vigrel_dlg.cpp - the item editor: template 145, the five tabs, the OK rules.
 #include "console/pages/add_vigrel_dlg.h"
 
-#include "console/config_record.h"
 #include "console/kit/dialog_template.h"
 #include "console/kit/message_box.h"
 #include "console/pages/item_pages.h"
 #include "console/pages/kind_pages.h"
+#include "console/store/config_record.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 #include "console/pages/item_pages.h"
 
 #include "console/kit/file_dialog.h"
-#include "console/record_text.h"
+#include "console/store/record_text.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 
 #include "console/kit/message_box.h"
 #include "console/pages/test_mail.h"
-#include "console/record_text.h"
+#include "console/store/record_text.h"
 
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 
 #include "console/kit/message_box.h"
 #include "console/kit/updown_ctrl.h"
-#include "console/record_text.h"
+#include "console/store/record_text.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -2,8 +2,8 @@
 #ifndef PELLIMOR_PAGES_PAGE_BASE_H
 #define PELLIMOR_PAGES_PAGE_BASE_H
 
-#include "console/config_record.h"
 #include "console/kit/dialog_template.h"
+#include "console/store/config_record.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // test_mail.cpp - the test mail: the alert mail's dialogue, with each failing step told.
 #include "console/pages/test_mail.h"
 
-#include "console/config_record.h"
+#include "console/store/config_record.h"
 #include "probe/checks.h"
 #include "probe/mail/outgoing_mail.h"
 #include "probe/mail/smtp_connection.h"

@@ -1,17 +1,17 @@
 // app_test.cpp - the program end to end: the frame with the real engine shows live states, and the
 // built program in its own folder keeps to the single-instance rule, never writes default.dat
 // from a second instance or a failed load, and saves it when a signal ends it.
-#include "console/about_dlg.h"
-#include "console/config_record.h"
-#include "console/config_store.h"
+#include "console/app/single_instance.h"
+#include "console/binding/probe_binding.h"
+#include "console/frame/about_dlg.h"
+#include "console/frame/main_frame.h"
 #include "console/kit/message_box.h"
 #include "console/kit/tray_icon.h"
-#include "console/main_frame.h"
-#include "console/pellimor_view.h"
-#include "console/probe_binding.h"
-#include "console/record_text.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/store/record_text.h"
+#include "console/view/pellimor_view.h"
 #include "tests/console/x_display.h"
-#include "console/single_instance.h"
 
 #include <QApplication>
 #include <QFile>

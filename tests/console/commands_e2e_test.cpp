@@ -4,8 +4,8 @@
 #include "support/files.h"
 #include "support/net_util.h"
 
-#include "console/config_store.h"
 #include "console/pages/page_base.h"
+#include "console/store/config_store.h"
 
 #include <QApplication>
 #include <QDir>

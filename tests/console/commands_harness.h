@@ -2,15 +2,15 @@
 #ifndef TESTS_CONSOLE_COMMANDS_HARNESS_H
 #define TESTS_CONSOLE_COMMANDS_HARNESS_H
 
-#include "console/config_record.h"
+#include "console/binding/probe_binding.h"
+#include "console/frame/main_frame.h"
 #include "console/kit/message_box.h"
 #include "console/kit/tray_icon.h"
-#include "console/main_frame.h"
 #include "console/pages/add_vigrel_dlg.h"
 #include "console/pages/page_base.h"
-#include "console/pellimor_view.h"
-#include "console/probe_binding.h"
-#include "console/record_text.h"
+#include "console/store/config_record.h"
+#include "console/store/record_text.h"
+#include "console/view/pellimor_view.h"
 #include "sondel/points.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "support/files.h"
 #include "support/net_util.h"
 
-#include "console/config_store.h"
+#include "console/commands/new_item_defaults.h"
 #include "console/kit/file_dialog.h"
-#include "console/new_item_defaults.h"
 #include "console/pages/item_pages.h"
+#include "console/store/config_store.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // config_save_fault_test.cpp - saves killed part way or at each named point of a save, saves onto a full
 // disk, and saves by a user who may not write the folder or cannot keep the file's owner or group.
-#include "console/config_record.h"
-#include "console/config_store.h"
-#include "console/rc4.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/store/rc4.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // config_store_test.cpp - default.dat: the cipher, first start, load and save byte for byte, refused
 // files, the tail, unterminated fields, failed saves, and the record text helpers.
-#include "console/config_record.h"
-#include "console/config_store.h"
-#include "console/rc4.h"
-#include "console/record_text.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/store/rc4.h"
+#include "console/store/record_text.h"
 
 #include <QtTest>
 

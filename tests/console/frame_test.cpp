@@ -1,18 +1,18 @@
 // frame_test.cpp - the main frame: its menus, tool bar, status bar and accelerators as the user
 // meets them, the tray icon, the list's context menu, the About box, the document's commands and
 // the end of the program while modal windows are open.
-#include "console/about_dlg.h"
-#include "console/config_record.h"
-#include "console/config_store.h"
-#include "console/context_menu.h"
+#include "console/binding/probe_binding.h"
+#include "console/frame/about_dlg.h"
+#include "console/frame/context_menu.h"
+#include "console/frame/main_frame.h"
 #include "console/kit/file_dialog.h"
 #include "console/kit/hyperlink.h"
 #include "console/kit/message_box.h"
 #include "console/kit/tray_icon.h"
-#include "console/main_frame.h"
 #include "console/pages/add_vigrel_dlg.h"
-#include "console/pellimor_view.h"
-#include "console/probe_binding.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/view/pellimor_view.h"
 
 #include <QAction>
 #include <QApplication>

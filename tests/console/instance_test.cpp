@@ -1,7 +1,7 @@
 // instance_test.cpp - the single-instance lock and its raise request, the bypass text, and the
 // signals that end the program through the event loop.
-#include "console/signal_quit.h"
-#include "console/single_instance.h"
+#include "console/app/signal_quit.h"
+#include "console/app/single_instance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // notify_test.cpp - engine notifications against the rows' columns, beeps and warning boxes.
 #include "view_fake_probe.h"
 
-#include "console/config_record.h"
+#include "console/binding/notify_slots.h"
+#include "console/binding/qt_message_target.h"
 #include "console/kit/beep.h"
 #include "console/kit/message_box.h"
-#include "console/notify_slots.h"
-#include "console/pellimor_view.h"
-#include "console/qt_message_target.h"
-#include "console/record_text.h"
+#include "console/store/config_record.h"
+#include "console/store/record_text.h"
+#include "console/view/pellimor_view.h"
 #include "probe/point_args.h"
 #include "sondel/points.h"
 

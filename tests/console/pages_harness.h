@@ -2,11 +2,11 @@
 #ifndef TESTS_CONSOLE_PAGES_HARNESS_H
 #define TESTS_CONSOLE_PAGES_HARNESS_H
 
-#include "console/config_record.h"
 #include "console/kit/message_box.h"
 #include "console/pages/item_pages.h"
 #include "console/pages/kind_pages.h"
 #include "console/pages/page_base.h"
+#include "console/store/config_record.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // registration_test.cpp - binding order and the record-to-AddPoint mapping, through recording module tables.
 #include "view_fake_probe.h"
 
-#include "console/notify_slots.h"
-#include "console/probe_binding.h"
-#include "console/record_text.h"
-#include "console/vigrel_registration.h"
+#include "console/binding/notify_slots.h"
+#include "console/binding/probe_binding.h"
+#include "console/binding/vigrel_registration.h"
+#include "console/store/record_text.h"
 
 #include <QtTest>
 #include <cstring>

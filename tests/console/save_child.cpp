@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/config_record.h"
-#include "console/config_store.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
 #include "tests/console/save_child_image.h"
 
 namespace {

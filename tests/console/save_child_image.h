@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/config_record.h"
-#include "console/record_text.h"
+#include "console/store/config_record.h"
+#include "console/store/record_text.h"
 
 namespace savechild {
 

@@ -2,8 +2,8 @@
 #ifndef TESTS_CONSOLE_VIEW_FAKE_PROBE_H
 #define TESTS_CONSOLE_VIEW_FAKE_PROBE_H
 
-#include "console/probe_binding.h"
-#include "console/vigrel_registration.h"
+#include "console/binding/probe_binding.h"
+#include "console/binding/vigrel_registration.h"
 #include "platform/message_target.h"
 #include "sondel/sondel.h"
 

@@ -1,10 +1,10 @@
 // view_list_test.cpp - the list's columns, rows and row helpers, over recording module tables.
 #include "view_fake_probe.h"
 
-#include "console/config_record.h"
-#include "console/pellimor_view.h"
-#include "console/qt_message_target.h"
-#include "console/record_text.h"
+#include "console/binding/qt_message_target.h"
+#include "console/store/config_record.h"
+#include "console/store/record_text.h"
+#include "console/view/pellimor_view.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

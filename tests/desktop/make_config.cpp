@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/config_record.h"
-#include "console/config_store.h"
-#include "console/new_item_defaults.h"
-#include "console/record_text.h"
+#include "console/commands/new_item_defaults.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
+#include "console/store/record_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "console/config_record.h"
-#include "console/config_store.h"
+#include "console/store/config_record.h"
+#include "console/store/config_store.h"
 
 namespace {
 
