@@ -47,15 +47,6 @@ shot() {
     if command -v import >/dev/null 2>&1; then import -window root "$to.png" || true; else xwd -root -silent >"$to.xwd" || true; fi
 }
 
-# Free loopback ports, one a line; nothing listens on them afterwards.
-free_ports() {
-    /usr/bin/python3 -c '
-import socket, sys
-held = [socket.socket() for _ in range(int(sys.argv[1]))]
-for s in held: s.bind(("127.0.0.1", 0))
-print("\n".join(str(s.getsockname()[1]) for s in held))' "$1"
-}
-
 start_program() {
     "$work/Pellimor" >"$work/program.log" 2>&1 &
     app=$!
@@ -224,14 +215,7 @@ case_rows_behind_box() {
 
     # The witness's port answers from now on: its row turns OK at the second round, in which
     # every other item fails once more.
-    /usr/bin/python3 -c '
-import socket, sys, time
-s = socket.socket()
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1])))
-s.listen(16)
-time.sleep(600)' "${ports[-1]}" &
-    pids+=($!)
+    listen_on "${ports[-1]}" "$work/witness.port"
     witness_ok() { rows | grep -q $'^Witness\tOK\t'; }
     wait_for 1200 witness_ok || fail "the witness's second check did not show: [$(rows | tr '\t\n' ' ,')]"
     # The other items' second failures are delivered in the same batch or the next ones.

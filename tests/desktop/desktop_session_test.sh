@@ -102,24 +102,9 @@ wait "$first" || fail "the program ended with an error"
 
 # Two items on loopback: a port that listens shows "OK", a closed one "Error!" (the list has no
 # text for the port check's result code, so the message stays empty).
-/usr/bin/python3 -c '
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-print(s.getsockname()[1], flush=True)
-while True:
-    s.accept()[0].close()
-' >"$work/open.port" &
-pids+=($!)
-port_written() { [ -s "$work/open.port" ]; }
-wait_for 100 port_written || fail "the listening peer did not start"
+listen_on 0 "$work/open.port"
 open_port=$(head -n 1 "$work/open.port")
-closed_port=$(/usr/bin/python3 -c '
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')
+closed_port=$(free_ports 1)
 "$make_config" "$work" "port:Open port:127.0.0.1:$open_port:" "port:Closed port:127.0.0.1:$closed_port:" ||
     fail "desktop_make_config could not write the two items"
 

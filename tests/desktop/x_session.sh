@@ -11,6 +11,9 @@
 #                               never past the budget, so that a slow machine fails with the
 #                               step's own message rather than by the test's timeout
 #   fail <text>                 prints FAIL and exits 1
+#   free_ports <n>              n free loopback ports, one a line; nothing listens on them
+#   listen_on <port> <file>     a peer on 127.0.0.1:<port> (0: a free one) that accepts and
+#                               closes connections for 600 s; its port goes to <file>
 pids=()
 budget_end_ms=0 # 0: no budget
 x_session_cleanup() {
@@ -113,4 +116,31 @@ x_session_accessibility() {
     wait_for 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress ||
         { cat "$work/at-spi.log"; fail "the accessibility bus did not start"; }
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+free_ports() {
+    /usr/bin/python3 -c '
+import socket, sys
+held = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in held: s.bind(("127.0.0.1", 0))
+print("\n".join(str(s.getsockname()[1]) for s in held))' "$1"
+}
+
+listen_on() {
+    /usr/bin/python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(16)
+print(s.getsockname()[1], flush=True)
+end = time.monotonic() + 600
+while time.monotonic() < end:
+    s.settimeout(max(end - time.monotonic(), 0.01))
+    try:
+        s.accept()[0].close()
+    except socket.timeout:
+        pass' "$1" >"$2" &
+    pids+=($!)
+    wait_for 100 test -s "$2" || fail "the listening peer on port $1 did not start"
 }
