@@ -66,9 +66,7 @@ private:
 class TempFile {
 public:
     explicit TempFile(std::string path) : m_path(std::move(path)) {}
-    ~TempFile() {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
-    }
+    ~TempFile() { remove(); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const std::string& path() const { return m_path; }
